@@ -1,0 +1,7 @@
+#include "frame/settings.hpp"
+
+namespace hv {
+
+Settings settings;
+
+}  // namespace hv

@@ -1,0 +1,42 @@
+// A fresh machine on a simulated host for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/machine.hpp"
+#include "platform/platform.hpp"
+#include "platform/sim_host.hpp"
+
+namespace hv::test {
+
+class SimTest : public ::testing::Test {
+ protected:
+  explicit SimTest(LocalTime start = LocalTime{}) : host(start) {}
+  void SetUp() override {
+    attach_host(host);
+    fore_colour = 15;
+    back_colour = 0;
+  }
+  std::int64_t ticks_now() const { return tick_index(host.now()); }
+  std::uint8_t pixel(int x, int y) const { return machine().fb.at(x, y); }
+  // Counts the pixels of the colour inside the rectangle (inclusive corners).
+  int count(std::uint8_t colour, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += pixel(x, y) == colour ? 1 : 0;
+    return n;
+  }
+  void type(std::uint8_t ch, std::uint8_t scan) {
+    InputEvent e;
+    e.kind = EventKind::key;
+    e.ch = ch;
+    e.scan = scan;
+    host.push(e);
+  }
+
+  SimHost host;
+};
+
+}  // namespace hv::test
