@@ -1,0 +1,131 @@
+#include "clock/clock_loop.hpp"
+
+#include "clock/clock_options.hpp"
+#include "clock/dial.hpp"
+#include "platform/platform.hpp"
+
+namespace hv {
+
+double first_pass;
+double sec, sec_angle;
+double min, minute_angle, last_minute_angle;
+double hour, hour_angle, last_hour_angle;
+double seen_hour, seen_min;
+
+void reset_clock_values() {
+  first_pass = 0;
+  sec = sec_angle = 0;
+  min = minute_angle = last_minute_angle = 0;
+  hour = hour_angle = last_hour_angle = 0;
+  seen_hour = seen_min = 0;
+}
+
+namespace {
+
+constexpr std::int16_t centre_x = 300, centre_y = 239;
+
+void arc(double radius, double a1, double a2) {
+  draw_arc(centre_x, centre_y, to_int16(radius), to_int16(a1), to_int16(a2));
+}
+
+// The marker's seven arcs, each from the second's position two degrees back.
+void marker_arc(double radius) { arc(radius, sec_angle, sec_angle - 2); }
+
+// Seconds step. Returns true when the hands must be drawn anew: the time read shows
+// another minute than the hands do, whichever second first shows it.
+bool seconds_step() {
+  const std::string now = time_text();
+  sec = text_value(right_part(now, 2));
+  seen_min = text_value(mid_part(now, 4, 2));
+  seen_hour = text_value(left_part(now, 2));
+  fore_colour = 4;
+  back_colour = 0;
+  sec_angle = 90 - 6 * sec;
+
+  for (const double r : {201, 200, 199, 198, 197, 202, 203}) marker_arc(r);
+
+  if (!read_key().empty()) restart_program();
+
+  const bool new_minute = seen_hour != hour || seen_min != min;
+  if (!new_minute) pause(18);
+
+  fore_colour = 8;
+  back_colour = 0;
+  print_at(33, 21, "Horavant 1,O");
+
+  tick_place();
+  date_place();
+  digital_time_place();
+
+  // Taking the marker away restores the rim; the outer and inner arcs nick it.
+  fore_colour = 8;
+  for (const double r : {201, 200, 199}) marker_arc(r);
+  fore_colour = 0;
+  for (const double r : {198, 197, 202, 203}) marker_arc(r);
+
+  fore_colour = 8;
+  back_colour = 0;
+  return new_minute;
+}
+
+void hands_step() {
+  fore_colour = 7;
+  back_colour = 0;
+  min = text_value(mid_part(time_text(), 4, 2));
+  minute_angle = 90 - 6 * min;
+
+  fore_colour = 0;
+  for (double r = 165; r >= 1; --r) arc(r, last_minute_angle, last_minute_angle + 1);
+
+  fore_colour = 7;
+  for (double r = 165; r >= 1; --r) {
+    arc(r, minute_angle, minute_angle + 1);
+    last_minute_angle = minute_angle;
+  }
+
+  fore_colour = 7;
+  draw_strokes();
+}
+
+void hour_step() {
+  for (;;) {
+    fore_colour = 0;
+    back_colour = 0;
+    hour = text_value(left_part(time_text(), 2));
+    hour_angle = round_whole(90 - (30 * hour + 0.5 * min));
+
+    // The erasing arcs cover one degree less on the clockwise side; the new hand,
+    // at the same angle or one lower, covers that strip.
+    fore_colour = 0;
+    for (double r = 130; r >= 1; --r) {
+      draw_arc(centre_x, centre_y, to_int16(r), static_cast<std::int16_t>(to_int16(last_hour_angle) - 1),
+               to_int16(last_hour_angle + 2));
+    }
+
+    fore_colour = 7;
+    for (double r = 130; r >= 1; --r) {
+      arc(r, hour_angle - 2, hour_angle + 2);
+      last_hour_angle = hour_angle;
+    }
+    if (first_pass != 1) return;
+    first_pass = 2;
+  }
+}
+
+}  // namespace
+
+void run_clock() {
+  first_pass = 1;
+  clear_screen();
+  set_screen_mode(mode_480);
+  draw_dial();
+  for (;;) {
+    hands_step();
+    hour_step();
+    chime_place();
+    while (!seconds_step()) {
+    }
+  }
+}
+
+}  // namespace hv

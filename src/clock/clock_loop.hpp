@@ -1,0 +1,20 @@
+// The running clock: seconds marker, hands, and the places where the options act.
+#pragma once
+
+namespace hv {
+
+// The loop's values, reals as the program keeps them; 0 at every start.
+extern double first_pass;
+extern double sec, sec_angle;
+extern double min, minute_angle, last_minute_angle;
+extern double hour, hour_angle, last_hour_angle;
+// Hours and minutes of the seconds step's time reading.
+extern double seen_hour, seen_min;
+
+void reset_clock_values();
+
+// Selects the 640 x 480 screen, draws the dial and runs the clock; never returns.
+// A key restarts the program.
+[[noreturn]] void run_clock();
+
+}  // namespace hv
