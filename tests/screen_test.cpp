@@ -2,33 +2,12 @@
 
 #include <string>
 
-#include "platform/fonts.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {
 namespace {
 
-class ScreenTest : public SimTest {
- protected:
-  // The glyph pixels of a cell as the font draws them in the given colours.
-  bool cell_shows(int column, int row, std::uint8_t ch, std::uint8_t fg, std::uint8_t bg) const {
-    const int h = char_height();
-    for (int r = 0; r < h; ++r) {
-      const std::uint8_t bits = h == 16 ? font_8x16[ch][r] : font_8x14[ch][r];
-      for (int c = 0; c < 8; ++c) {
-        const std::uint8_t want = (bits & (0x80 >> c)) ? fg : bg;
-        if (pixel(8 * (column - 1) + c, h * (row - 1) + r) != want) return false;
-      }
-    }
-    return true;
-  }
-  bool row_shows(int column, int row, const std::string& text, std::uint8_t fg, std::uint8_t bg) const {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (!cell_shows(column + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), fg, bg)) return false;
-    }
-    return true;
-  }
-};
+using ScreenTest = SimTest;
 
 TEST_F(ScreenTest, ModeChangeGivesBlackScreenDefaultColoursAndHome) {
   for (const std::int16_t mode : {std::int16_t{16}, std::int16_t{18}}) {

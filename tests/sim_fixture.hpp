@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
+#include "platform/fonts.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
 #include "platform/sim_host.hpp"
@@ -27,6 +29,24 @@ class SimTest : public ::testing::Test {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) n += pixel(x, y) == colour ? 1 : 0;
     return n;
+  }
+  // Whether the cell shows the glyph in the given colours.
+  bool cell_shows(int column, int row, std::uint8_t ch, std::uint8_t fg, std::uint8_t bg) const {
+    const int h = char_height();
+    for (int r = 0; r < h; ++r) {
+      const std::uint8_t bits = h == 16 ? font_8x16[ch][r] : font_8x14[ch][r];
+      for (int c = 0; c < 8; ++c) {
+        const std::uint8_t want = (bits & (0x80 >> c)) ? fg : bg;
+        if (pixel(8 * (column - 1) + c, h * (row - 1) + r) != want) return false;
+      }
+    }
+    return true;
+  }
+  bool row_shows(int column, int row, const std::string& text, std::uint8_t fg, std::uint8_t bg) const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!cell_shows(column + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), fg, bg)) return false;
+    }
+    return true;
   }
   void type(std::uint8_t ch, std::uint8_t scan) {
     InputEvent e;

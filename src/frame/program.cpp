@@ -1,22 +1,48 @@
 #include "frame/program.hpp"
 
+#include "clock/clock_loop.hpp"
+#include "frame/menu_commands.hpp"
+#include "frame/menu_table.hpp"
 #include "frame/settings.hpp"
 #include "platform/platform.hpp"
+#include "title/title_screen.hpp"
 
 namespace hv {
 
+TextArray menu_table;
+
 namespace {
 
-void reset_variables() { settings = Settings{}; }
+void reset_variables() {
+  settings = Settings{};
+  remove_array(menu_table);
+  reset_clock_values();
+}
 
-// Until the title screen and the menu exist: the dark grey screen, ended by any key.
-void start_up() {
+void read_menu_table() {
+  size_array(menu_table, 21);
+  std::size_t i = 0;
+  read_item(menu_table[i]);
+  while (menu_table[i] != "!!") read_item(menu_table[++i]);
+  menu_table[i] = "";
+}
+
+[[noreturn]] void start_up() {
+  settings.show_date = 0;
+  settings.show_digital = 0;
+  settings.tick_on = 0;
+  settings.chime_on = 0;
+
+  read_menu_table();
+
   set_screen_mode(mode_350);
   fore_colour = 8;
   fill_box(0, 0, 639, 349);
-  while (read_key().empty()) {
-  }
-  end_program();
+
+  menu_install(menu_table);
+  show_title_screen();
+  menu_set_handler(on_menu_event);
+  for (;;) menu_poll();
 }
 
 }  // namespace

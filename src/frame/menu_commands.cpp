@@ -1,0 +1,76 @@
+#include "frame/menu_commands.hpp"
+
+#include "clock/clock_loop.hpp"
+#include "frame/menu_table.hpp"
+#include "frame/settings.hpp"
+#include "platform/alert.hpp"
+#include "platform/platform.hpp"
+
+namespace hv {
+
+namespace {
+
+void report(std::int16_t row, const std::string& text) {
+  fore_colour = 4;
+  back_colour = 8;
+  print_at(4, row, text);
+}
+
+[[noreturn]] void start_program() {
+  menu_remove();
+  for (int i = 0; i < 7; ++i) {
+    fore_colour = 14;
+    back_colour = 8;
+    print_at(4, 20, "Programmende durch dr\x81" "cken einer beliebiegen Taste!");
+    pause(9);
+    pause(9);
+  }
+  run_clock();
+}
+
+void show_about_box() {
+  const std::int16_t answer =
+      alert(icon_stop,
+            "Horavant|Ein Programm von Marvola Software|Copyright (C) 1994 Marvola Software, Version 1,00 f\x81r|"
+            "DOS ab der Version 5.x und 386ger PC.",
+            1, "OK");
+  (void)answer;
+}
+
+}  // namespace
+
+void on_menu_event() {
+  const std::string choice = trim_blanks(menu_table[static_cast<std::size_t>(menu_index())]);
+
+  if (choice == "Programmstart") start_program();
+  if (choice == "Programmende") {
+    clear_screen();
+    end_program();
+  }
+  if (choice == "Datum einblenden") {
+    report(12, "* Uhrzeit mit eingeblendetem Datum   ");
+    settings.show_date = 1;
+  }
+  if (choice == "Digitalzeit aktiv") {
+    report(14, "* zus\x84tzliche Digitalanzeige aktiv   ");
+    settings.show_digital = 1;
+  }
+  if (choice == "Ticken an") {
+    report(16, "* Uhrticken (15 Sek.) ist aktiviert   ");
+    settings.tick_on = 1;
+  }
+  if (choice == "Stundenschlag an") {
+    report(18, "* Analoguhr schl\x84gt zur vollen Stunde  ");
+    settings.chime_on = 1;
+  }
+  if (choice == "Version") show_about_box();
+  if (choice == "Einst.l\x94schen") {
+    settings = Settings{};
+    report(12, "- Datum ist ausgeblendet.               ");
+    report(14, "- Zus\x84tzliche Digitalanzeige aus.            ");
+    report(16, "- Uhrticken (15 Sek.) ist abgestellt.         ");
+    report(18, "- Stundenschlag ist abgeschaltet.            ");
+  }
+}
+
+}  // namespace hv

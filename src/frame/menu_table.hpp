@@ -1,0 +1,10 @@
+// The menu bar's table: titles and entries read from the built-in menu text.
+#pragma once
+
+#include "platform/text_array.hpp"
+
+namespace hv {
+
+extern TextArray menu_table;
+
+}  // namespace hv

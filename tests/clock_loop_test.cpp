@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "clock/clock_loop.hpp"
+#include "frame/settings.hpp"
+#include "sim_fixture.hpp"
+
+namespace hv::test {
+namespace {
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+Settings wanted_options;
+int clock_starts = 0;
+
+void start_clock() {
+  ++clock_starts;
+  settings = wanted_options;
+  run_clock();
+}
+
+int resets = 0;
+
+void reset_everything() {
+  ++resets;
+  settings = Settings{};
+  reset_clock_values();
+}
+
+class ClockTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    wanted_options = Settings{};
+    clock_starts = 0;
+    resets = 0;
+  }
+  void start_at(LocalTime t) { host = SimHost(t); }
+
+  // Runs the clock from virtual second 0 until `until`.
+  void run_until(double until) {
+    host.end_at(SimHost::ns(until));
+    try {
+      run_program(host, Program{start_clock, reset_everything});
+    } catch (const SimEnd&) {
+    }
+  }
+
+  // A copy of the screen at a virtual instant of the coming run.
+  const Framebuffer& shot_at(double t) {
+    shots_.emplace_back();
+    Framebuffer* target = &shots_.back();
+    host.action_at(SimHost::ns(t), [target] { *target = machine().fb; });
+    return *target;
+  }
+
+  // Calls `sample` at every tick (half a tick after each boundary) up to `until`.
+  void every_tick(double until, std::function<void()> sample) {
+    for (std::int64_t k = 0; tick_boundary_ns(k) < SimHost::ns(until); ++k) {
+      host.action_at(tick_boundary_ns(k) + 27'000'000, sample);
+    }
+  }
+
+  // The pixels a drawing colours on an empty 640 x 480 screen. Call before a run.
+  PixelSet pixels_of(const std::function<void()>& draw) {
+    SimHost scratch;
+    attach_host(scratch);
+    set_screen_mode(18);
+    fore_colour = 15;
+    draw();
+    PixelSet s = coloured(machine().fb, 15);
+    attach_host(host);
+    return s;
+  }
+  static PixelSet coloured(const Framebuffer& fb, std::uint8_t colour) {
+    PixelSet s;
+    for (int y = 0; y < fb.height(); ++y)
+      for (int x = 0; x < fb.width(); ++x)
+        if (fb.at(x, y) == colour) s.insert({x, y});
+    return s;
+  }
+  PixelSet hand(int r_from, int r_to, int a1, int a2) {
+    return pixels_of([=] {
+      for (int r = r_from; r <= r_to; ++r)
+        draw_arc(300, 239, static_cast<std::int16_t>(r), static_cast<std::int16_t>(a1), static_cast<std::int16_t>(a2));
+    });
+  }
+  PixelSet marker(int a) {
+    return pixels_of([=] {
+      for (const int r : {197, 198, 199, 200, 201, 202, 203})
+        draw_arc(300, 239, static_cast<std::int16_t>(r), static_cast<std::int16_t>(a), static_cast<std::int16_t>(a + 2));
+    });
+  }
+  static bool all_in(const Framebuffer& fb, const PixelSet& s, std::uint8_t colour) {
+    for (const auto& [x, y] : s)
+      if (fb.at(x, y) != colour) return false;
+    return true;
+  }
+
+  std::deque<Framebuffer> shots_;
+};
+
+TEST_F(ClockTest, MarkerCoversTwoDegreesBackFromTheSecond) {
+  struct Case {
+    int second;
+    int covers_from;
+  };
+  for (const Case c : {Case{0, 90}, Case{15, 0}, Case{59, 96}, Case{30, -90}}) {
+    start_at(LocalTime{2000, 1, 1, 12, 10, c.second, 0});
+    const PixelSet want = marker(c.covers_from);
+    const Framebuffer& during = shot_at(0.5);
+    run_until(0.6);
+    EXPECT_EQ(coloured(during, 4), want) << "second " << c.second;
+  }
+}
+
+TEST_F(ClockTest, MarkerNicksTheRimSeventyThreeTimesInAMinute) {
+  const PixelSet rim = pixels_of([] {
+    for (const std::int16_t r : {199, 200, 201}) draw_circle(300, 239, r);
+  });
+  ASSERT_EQ(rim.size(), 3350u);
+  start_at(LocalTime{2000, 1, 1, 12, 10, 0, 0});
+  std::set<int> seconds_shown;
+  every_tick(125, [&] { seconds_shown.insert(static_cast<int>(sec)); });
+  const Framebuffer& after = shot_at(125);
+  run_until(125.1);
+  ASSERT_EQ(seconds_shown.size(), 60u);
+  int black = 0;
+  for (const auto& [x, y] : rim) black += after.at(x, y) == 0 ? 1 : 0;
+  EXPECT_EQ(black, 73);
+  EXPECT_EQ(black + static_cast<int>(std::count_if(rim.begin(), rim.end(),
+                                                   [&](auto p) { return after.at(p.first, p.second) == 8; })),
+            3350);
+}
+
+TEST_F(ClockTest, MinuteHandAtFortyFiveMinutes) {
+  start_at(LocalTime{2000, 1, 1, 6, 45, 30, 0});
+  const PixelSet minute_hand = hand(1, 165, 180, 181);
+  const Framebuffer& s = shot_at(0.5);
+  run_until(0.6);
+  EXPECT_EQ(minute_angle, -180);
+  EXPECT_TRUE(all_in(s, minute_hand, 7));
+}
+
+TEST_F(ClockTest, FirstEraseAtQuarterPastCutsTheMinuteHandsInnerPart) {
+  start_at(LocalTime{2000, 1, 1, 9, 15, 30, 0});
+  const PixelSet outer = hand(131, 165, 0, 1);
+  PixelSet inner = hand(1, 130, 0, 1);
+  const PixelSet hour_hand = hand(1, 130, -190, -186);
+  for (const auto& p : hour_hand) inner.erase(p);
+  for (const auto& p : outer) inner.erase(p);
+  const Framebuffer& s = shot_at(0.5);
+  run_until(0.6);
+  EXPECT_EQ(hour_angle, -188);  // 90 - 277.5, halves to even
+  EXPECT_TRUE(all_in(s, outer, 7));
+  EXPECT_GT(inner.size(), 120u);
+  EXPECT_TRUE(all_in(s, inner, 0));
+}
+
+TEST_F(ClockTest, HourHandAngles) {
+  struct Case {
+    int hour, minute;
+    double angle;
+  };
+  for (const Case c : {Case{12, 0, -270}, Case{0, 0, 90}, Case{11, 59, -270}, Case{23, 59, -630}}) {
+    start_at(LocalTime{2000, 1, 1, c.hour, c.minute, 30, 0});
+    const PixelSet hour_hand = hand(1, 130, 88, 92);
+    EXPECT_EQ(hand(1, 130, static_cast<int>(c.angle) - 2, static_cast<int>(c.angle) + 2), hour_hand);
+    const Framebuffer& s = shot_at(0.5);
+    run_until(0.6);
+    EXPECT_EQ(hour_angle, c.angle) << c.hour << ":" << c.minute;
+    EXPECT_EQ(first_pass, 2);
+    EXPECT_TRUE(all_in(s, hour_hand, 7)) << c.hour << ":" << c.minute;
+  }
+}
+
+struct Pass {
+  std::int64_t tick;
+  int second;
+};
+
+// Ordinary passes (the minute unchanged) take 19 ticks, 20 with the tick tone.
+TEST_F(ClockTest, PassesTakeNineteenTicksAndTwentyWithTheTick) {
+  for (const double tick_on : {0.0, 1.0}) {
+    start_at(LocalTime{2000, 1, 1, 12, 10, 0, 0});
+    wanted_options.tick_on = tick_on;
+    std::vector<Pass> passes;
+    double last_sec = -1;
+    every_tick(50, [&] {
+      if (sec != last_sec) passes.push_back({tick_index(host.now()), static_cast<int>(sec)});
+      last_sec = sec;
+    });
+    run_until(50);
+    ASSERT_GT(passes.size(), 40u);
+    for (std::size_t i = 1; i + 1 < passes.size(); ++i) {
+      const bool ticked = tick_on == 1 && passes[i].second % 15 == 14;
+      EXPECT_EQ(passes[i + 1].tick - passes[i].tick, ticked ? 20 : 19) << "second " << passes[i].second;
+    }
+    for (const ToneRecord& t : host.tones()) {
+      EXPECT_DOUBLE_EQ(t.hz, 1193180.0 / 2840);
+      EXPECT_LT(t.end_ns - t.start_ns, tick_boundary_ns(1));
+      const LocalTime at = local_from_epoch(12 * 3600 + 10 * 60 + t.start_ns / 1'000'000'000, 0);
+      EXPECT_EQ(at.second % 15, 14);
+    }
+    EXPECT_EQ(host.tones().empty(), tick_on != 1);
+  }
+}
+
+// Hands and chime follow the minute read, whichever second first shows it.
+class ClockHoursTest : public ClockTest {
+ protected:
+  struct Sample {
+    LocalTime local;
+    double min, hour;
+    double sec;
+  };
+  void run_hours(double hours) {
+    start_at(LocalTime{2000, 1, 1, 12, 1, 0, 0});
+    wanted_options.chime_on = 1;
+    every_tick(hours * 3600, [this] { samples.push_back({host.local_time(), min, hour, sec}); });
+    run_until(hours * 3600);
+  }
+  std::vector<Sample> samples;
+};
+
+TEST_F(ClockHoursTest, HandsFollowEveryNewMinuteEvenWhenSecondZeroIsSkipped) {
+  run_hours(2);
+  std::set<int> minutes_with_second_zero, minutes;
+  for (const Sample& s : samples) {
+    const int minute_of_day = s.local.hour * 60 + s.local.minute;
+    minutes.insert(minute_of_day);
+    if (s.sec == 0 && s.min == s.local.minute) minutes_with_second_zero.insert(minute_of_day);
+    const double into_minute = s.local.second + static_cast<double>(s.local.nanos) / 1e9;
+    if (into_minute >= 1.1) {
+      ASSERT_EQ(s.min, s.local.minute) << s.local.hour << ":" << s.local.minute << ":" << s.local.second;
+      ASSERT_EQ(s.hour, s.local.hour);
+    }
+  }
+  // The case that matters happened: some minutes never showed second 0.
+  EXPECT_LT(minutes_with_second_zero.size(), minutes.size());
+}
+
+TEST_F(ClockHoursTest, ChimeSoundsOnceAtEveryFullHour) {
+  run_hours(2.01);
+  ASSERT_EQ(host.tones().size(), 68u);
+  std::vector<int> sweep;
+  for (int f = 180; f <= 310; f += 10) sweep.push_back(f);
+  for (int f = 320; f >= 130; f -= 10) sweep.push_back(f);
+  for (std::size_t i = 0; i < 68; ++i) {
+    const ToneRecord& t = host.tones()[i];
+    EXPECT_DOUBLE_EQ(t.hz, 1193180.0 / (1193180 / sweep[i % 34]));
+    EXPECT_NEAR(static_cast<double>(t.end_ns - t.start_ns), 2 * 54925493.3, 2);
+    if (i % 34 > 0) EXPECT_EQ(t.start_ns, host.tones()[i - 1].end_ns);
+  }
+  // 13:00 and 14:00, within the first pass of the hour.
+  EXPECT_NEAR(static_cast<double>(host.tones()[0].start_ns) / 1e9, 59 * 60, 1.1);
+  EXPECT_NEAR(static_cast<double>(host.tones()[34].start_ns) / 1e9, 119 * 60, 1.1);
+}
+
+TEST_F(ClockTest, ChimesAtTheStartWhenTheMinutesReadZero) {
+  start_at(LocalTime{2000, 1, 1, 12, 0, 30, 0});
+  wanted_options.chime_on = 1;
+  run_until(10);
+  ASSERT_EQ(host.tones().size(), 34u);
+  EXPECT_EQ(host.tones()[0].start_ns, 0);
+}
+
+TEST_F(ClockTest, ClockSetTenMinutesLaterMovesTheHandsAtTheNextPass) {
+  start_at(LocalTime{2000, 1, 1, 12, 10, 20, 0});
+  host.clock_jump_at(SimHost::ns(5.3), 600);
+  double min_at_6_5 = -1;
+  host.action_at(SimHost::ns(6.5), [&] { min_at_6_5 = min; });
+  run_until(6.6);
+  EXPECT_EQ(min_at_6_5, 20);
+  EXPECT_EQ(last_minute_angle, 90 - 6 * 20);
+}
+
+TEST_F(ClockTest, SecondZeroCostsOneHandsStep) {
+  start_at(LocalTime{2000, 1, 1, 12, 10, 0, 0});
+  run_until(60);
+  // One yield per pass: about 58 passes in a minute, not thousands.
+  EXPECT_LE(host.yields(), 60u);
+  EXPECT_GE(host.yields(), 55u);
+}
+
+TEST_F(ClockTest, DateAndDigitalTimeOnlyWhenOn) {
+  for (const double on : {0.0, 1.0}) {
+    start_at(LocalTime{1995, 3, 5, 12, 10, 20, 0});
+    wanted_options.show_date = on;
+    wanted_options.show_digital = on;
+    const Framebuffer& s = shot_at(1.5);
+    run_until(1.6);
+    machine().fb = s;
+    EXPECT_TRUE(row_shows(33, 21, "Horavant 1,O", 8, 0));
+    if (on == 1) {
+      EXPECT_TRUE(row_shows(34, 20, "05.03.1995", 8, 0));
+      EXPECT_TRUE(row_shows(35, 22, "12:10:21", 8, 0));
+    } else {
+      EXPECT_EQ(count(0, 8 * 33, 16 * 19, 8 * 44 - 1, 16 * 20 - 1), 10 * 8 * 16);
+      EXPECT_EQ(count(0, 8 * 34, 16 * 21, 8 * 43 - 1, 16 * 22 - 1), 8 * 8 * 16);
+    }
+  }
+}
+
+TEST_F(ClockTest, KeyRestartsTheProgramWithItsValuesReset) {
+  start_at(LocalTime{2000, 1, 1, 12, 10, 20, 0});
+  host.key_at(SimHost::ns(3), 'x', 45);
+  double first_pass_before_restart = -1;
+  host.action_at(SimHost::ns(2.9), [&] { first_pass_before_restart = first_pass; });
+  run_until(3.0 + 1.2);
+  EXPECT_EQ(first_pass_before_restart, 2);
+  EXPECT_EQ(clock_starts, 2);
+  EXPECT_EQ(resets, 2);
+  EXPECT_TRUE(machine().keys.empty());
+}
+
+}  // namespace
+}  // namespace hv::test
