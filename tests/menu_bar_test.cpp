@@ -202,8 +202,6 @@ TEST(BevelFrame, RaisedFrameTwoPixelsWide) {
 TEST_F(MenuBarTest, InstallDrawsTheBar) {
   // Column 639 keeps what it had, whatever that is.
   machine().fb.fill(639, 0, 639, 349, 5);
-  show_pointer();
-  hide_pointer();
   install();
   const auto& s = before;
   for (int x = 0; x <= 637; ++x) EXPECT_EQ(at(s, x, 0), 15) << x;
@@ -231,17 +229,16 @@ TEST_F(MenuBarTest, InstallDrawsTheBar) {
 }
 
 TEST_F(MenuBarTest, InstallStopsWhenEntryZeroIsEmpty) {
-  TextArray empty_first;
-  size_array(empty_first, 21);
-  empty_first[1] = " x ";
-  for (TextArray* t : {&empty_first, new TextArray}) {
+  TextArray tables[2];  // entry 0 empty, and never sized
+  size_array(tables[0], 21);
+  tables[0][1] = " x ";
+  for (const TextArray& t : tables) {
     try {
-      menu_install(*t);
+      menu_install(t);
       ADD_FAILURE() << "installed";
     } catch (const RuntimeErrorStop& stop) {
       EXPECT_EQ(stop.number, 3);
     }
-    if (t != &empty_first) delete t;
   }
 }
 
