@@ -1,10 +1,27 @@
-// The pull-down menu bar.
+// The pull-down menu bar across the top of the screen, served by polling.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/menu_text.hpp"
+#include "platform/text_array.hpp"
 
 namespace hv {
 
-// The reading position in the built-in menu text goes back to its first item.
-void menu_reset_reading();
+// Builds the bar from the table's groups (a title, its entries, an empty entry;
+// a second empty entry ends the bar) and draws it. Run-time error 3 when entry 0
+// is empty.
+void menu_install(const TextArray& table);
+// The procedure called for each choice; a later call replaces it, nullptr clears it.
+void menu_set_handler(void (*handler)());
+// Returns at once unless F1 or a mouse button on a title starts a menu
+// interaction; after a choice calls the handler before returning.
+void menu_poll();
+// The table index of the entry chosen in the last interaction; 0 from the start
+// of each poll until a choice.
+std::int16_t menu_index();
+// Forgets the bar; its pixels stay on the screen.
+void menu_remove();
 // Forgets the bar without drawing anything (a mode change).
 void menu_drop_bar();
 

@@ -1,0 +1,22 @@
+#include "platform/text_array.hpp"
+
+#include "platform/program_frame.hpp"
+
+namespace hv {
+
+namespace {
+constexpr int error_already_sized = 7;
+}
+
+void size_array(TextArray& array, std::int16_t entries) {
+  if (array.sized) runtime_error(error_already_sized);
+  array.items.assign(entries > 0 ? static_cast<std::size_t>(entries) : 0u, std::string{});
+  array.sized = true;
+}
+
+void remove_array(TextArray& array) {
+  array.items.clear();
+  array.sized = false;
+}
+
+}  // namespace hv
