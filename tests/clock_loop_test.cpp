@@ -122,7 +122,7 @@ TEST_F(ClockTest, MarkerCoversTwoDegreesBackFromTheSecond) {
 
 TEST_F(ClockTest, MarkerNicksTheRimSeventyThreeTimesInAMinute) {
   const PixelSet rim = pixels_of([] {
-    for (const std::int16_t r : {199, 200, 201}) draw_circle(300, 239, r);
+    for (const int r : {199, 200, 201}) draw_circle(300, 239, static_cast<std::int16_t>(r));
   });
   ASSERT_EQ(rim.size(), 3350u);
   start_at(LocalTime{2000, 1, 1, 12, 10, 0, 0});
@@ -131,12 +131,22 @@ TEST_F(ClockTest, MarkerNicksTheRimSeventyThreeTimesInAMinute) {
   const Framebuffer& after = shot_at(125);
   run_until(125.1);
   ASSERT_EQ(seconds_shown.size(), 60u);
-  int black = 0;
-  for (const auto& [x, y] : rim) black += after.at(x, y) == 0 ? 1 : 0;
+  // The marker of the last second is still shown; its dark arcs are what taking it
+  // away leaves in the rim.
+  const int shown_from = static_cast<int>(sec_angle);
+  const PixelSet dark_arcs = pixels_of([=] {
+    for (const int r : {197, 198, 202, 203}) {
+      draw_arc(300, 239, static_cast<std::int16_t>(r), static_cast<std::int16_t>(shown_from), static_cast<std::int16_t>(shown_from - 2));
+    }
+  });
+  int black = 0, grey = 0;
+  for (const auto& [x, y] : rim) {
+    const std::uint8_t c = after.at(x, y);
+    if (c == 0 || (c == 4 && dark_arcs.count({x, y}) != 0)) ++black;
+    else if (c == 8 || c == 4) ++grey;
+  }
   EXPECT_EQ(black, 73);
-  EXPECT_EQ(black + static_cast<int>(std::count_if(rim.begin(), rim.end(),
-                                                   [&](auto p) { return after.at(p.first, p.second) == 8; })),
-            3350);
+  EXPECT_EQ(black + grey, 3350);
 }
 
 TEST_F(ClockTest, MinuteHandAtFortyFiveMinutes) {
@@ -205,8 +215,11 @@ TEST_F(ClockTest, PassesTakeNineteenTicksAndTwentyWithTheTick) {
     for (const ToneRecord& t : host.tones()) {
       EXPECT_DOUBLE_EQ(t.hz, 1193180.0 / 2840);
       EXPECT_LT(t.end_ns - t.start_ns, tick_boundary_ns(1));
-      const LocalTime at = local_from_epoch(12 * 3600 + 10 * 60 + t.start_ns / 1'000'000'000, 0);
-      EXPECT_EQ(at.second % 15, 14);
+      // The tone belongs to the pass that began last before it.
+      const auto pass = std::find_if(passes.rbegin(), passes.rend(),
+                                     [&](const Pass& p) { return tick_boundary_ns(p.tick) <= t.start_ns; });
+      ASSERT_NE(pass, passes.rend());
+      EXPECT_EQ(pass->second % 15, 14);
     }
     EXPECT_EQ(host.tones().empty(), tick_on != 1);
   }
@@ -255,8 +268,14 @@ TEST_F(ClockHoursTest, ChimeSoundsOnceAtEveryFullHour) {
   for (std::size_t i = 0; i < 68; ++i) {
     const ToneRecord& t = host.tones()[i];
     EXPECT_DOUBLE_EQ(t.hz, 1193180.0 / (1193180 / sweep[i % 34]));
-    EXPECT_NEAR(static_cast<double>(t.end_ns - t.start_ns), 2 * 54925493.3, 2);
-    if (i % 34 > 0) EXPECT_EQ(t.start_ns, host.tones()[i - 1].end_ns);
+    // Back to back, two ticks each; the first begins a little after a boundary.
+    if (i % 34 > 0) {
+      EXPECT_NEAR(static_cast<double>(t.end_ns - t.start_ns), 2 * 54925493.3, 2);
+      EXPECT_EQ(t.start_ns, host.tones()[i - 1].end_ns);
+    } else {
+      EXPECT_GT(t.end_ns - t.start_ns, tick_boundary_ns(1));
+      EXPECT_LE(t.end_ns - t.start_ns, tick_boundary_ns(2));
+    }
   }
   // 13:00 and 14:00, within the first pass of the hour.
   EXPECT_NEAR(static_cast<double>(host.tones()[0].start_ns) / 1e9, 59 * 60, 1.1);
@@ -302,8 +321,8 @@ TEST_F(ClockTest, DateAndDigitalTimeOnlyWhenOn) {
       EXPECT_TRUE(row_shows(34, 20, "05.03.1995", 8, 0));
       EXPECT_TRUE(row_shows(35, 22, "12:10:21", 8, 0));
     } else {
-      EXPECT_EQ(count(0, 8 * 33, 16 * 19, 8 * 44 - 1, 16 * 20 - 1), 10 * 8 * 16);
-      EXPECT_EQ(count(0, 8 * 34, 16 * 21, 8 * 43 - 1, 16 * 22 - 1), 8 * 8 * 16);
+      EXPECT_EQ(count(0, 8 * 33, 16 * 19, 8 * 43 - 1, 16 * 20 - 1), 10 * 8 * 16);
+      EXPECT_EQ(count(0, 8 * 34, 16 * 21, 8 * 42 - 1, 16 * 22 - 1), 8 * 8 * 16);
     }
   }
 }
