@@ -315,7 +315,7 @@ TEST_F(ClockTest, DateAndDigitalTimeOnlyWhenOn) {
     wanted_options.show_digital = on;
     const Framebuffer& s = shot_at(1.5);
     run_until(1.6);
-    machine().fb = s;
+    look_at(s);
     EXPECT_TRUE(row_shows(33, 21, "Horavant 1,O", 8, 0));
     if (on == 1) {
       EXPECT_TRUE(row_shows(34, 20, "05.03.1995", 8, 0));

@@ -30,6 +30,11 @@ class SimTest : public ::testing::Test {
       for (int x = x0; x <= x1; ++x) n += pixel(x, y) == colour ? 1 : 0;
     return n;
   }
+  // Looks at a copy of the screen from earlier in a run.
+  void look_at(const Framebuffer& fb) {
+    machine().fb = fb;
+    machine().char_height = fb.height() == 480 ? 16 : 14;
+  }
   // Whether the cell shows the glyph in the given colours.
   bool cell_shows(int column, int row, std::uint8_t ch, std::uint8_t fg, std::uint8_t bg) const {
     const int h = char_height();
