@@ -108,6 +108,13 @@ TEST(TextArray, SizedOnceWithEmptyEntries) {
   size_array(a, 5);
   EXPECT_EQ(a.items.size(), 5u);
   EXPECT_EQ(a[4], "");
+  // Past the end is run-time error 9, not a write elsewhere.
+  try {
+    a[5] = "y";
+    ADD_FAILURE() << "wrote past the end";
+  } catch (const RuntimeErrorStop& stop) {
+    EXPECT_EQ(stop.number, 9);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,17 @@ namespace hv {
 
 namespace {
 constexpr int error_already_sized = 7;
+constexpr int error_subscript = 9;
+}  // namespace
+
+std::string& TextArray::operator[](std::size_t i) {
+  if (i >= items.size()) runtime_error(error_subscript);
+  return items[i];
+}
+
+const std::string& TextArray::operator[](std::size_t i) const {
+  if (i >= items.size()) runtime_error(error_subscript);
+  return items[i];
 }
 
 void size_array(TextArray& array, std::int16_t entries) {

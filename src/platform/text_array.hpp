@@ -12,9 +12,10 @@ struct TextArray {
   bool sized = false;
   std::vector<std::string> items;
 
-  // Indices outside the array are a fault of the caller, never a quiet write.
-  std::string& operator[](std::size_t i) { return items.at(i); }
-  const std::string& operator[](std::size_t i) const { return items.at(i); }
+  // An index outside the array stops the program with run-time error 9, never a
+  // quiet write.
+  std::string& operator[](std::size_t i);
+  const std::string& operator[](std::size_t i) const;
 };
 
 // Gives the array its entries, each the empty text; run-time error 7 when it
