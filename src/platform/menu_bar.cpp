@@ -5,6 +5,7 @@
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
 #include "platform/menu_layout.hpp"
+#include "platform/modal_watch.hpp"
 #include "platform/panel.hpp"
 #include "platform/program_frame.hpp"
 #include "platform/screen.hpp"
@@ -83,7 +84,9 @@ void menu_poll() {
     start = title_at(px, py);
   }
   if (start < 0) return;
+  modal_begins(Modal::menu);
   const int choice = run_menu_interaction(start);
+  modal_ends(Modal::menu);
   if (choice < 0) return;
   chosen_index = static_cast<std::int16_t>(choice);
   if (menu_handler != nullptr) menu_handler();
