@@ -42,6 +42,8 @@ class SimHost : public Host {
   void set_now(std::int64_t t) { now_ = t; }
   std::int64_t now() const { return now_; }
   const std::vector<ToneRecord>& tones() const { return tones_; }
+  // Room for the tone log, so that a long run's memory can be measured.
+  void reserve_tones(std::size_t n) { tones_.reserve(n); }
   std::uint64_t presents() const { return presents_; }
   std::uint64_t yields() const { return yields_; }
   std::uint64_t blocking_yields() const { return blocking_yields_; }

@@ -1,0 +1,134 @@
+// Two virtual days of the running clock with every option on.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "clock/clock_loop.hpp"
+#include "frame/settings.hpp"
+#include "sim_fixture.hpp"
+
+namespace hv::test {
+namespace {
+
+void start_with_all_options() {
+  settings = Settings{1, 1, 1, 1};
+  run_clock();
+}
+
+struct Pass {
+  std::int64_t tick;
+  int second;
+};
+
+class LongRun : public SimTest {
+ protected:
+  LongRun() : SimTest(LocalTime{2000, 2, 28, 22, 30, 0, 0}) {}
+
+  // Calls `sample` half a tick after every boundary until the run ends.
+  void sample_every_tick(std::int64_t k) {
+    host.action_at(tick_boundary_ns(k) + 27'000'000, [this, k] {
+      sample();
+      sample_every_tick(k + 1);
+    });
+  }
+
+  void sample() {
+    const LocalTime now = host.local_time();
+    if (passes.empty() || passes.back().second != static_cast<int>(sec)) {
+      passes.push_back({tick_index(host.now()), static_cast<int>(sec)});
+    }
+    // Second 2 of a minute: the hands show it.
+    if (now.second == 2 && now.minute != last_checked_minute) {
+      last_checked_minute = now.minute;
+      ++minutes_checked;
+      const Point tip = rim_point(300, 239, 165, to_int16(minute_angle));
+      if (min != now.minute || pixel(tip.x, tip.y) != 7) ++wrong_minutes;
+    }
+    // Just before and after each midnight: the date under the dial.
+    if (now.hour == 23 && now.minute == 59 && now.second == 58) date_before = row_date();
+    if (now.hour == 0 && now.minute == 0 && now.second == 3 && dates_after.size() < 2 &&
+        (dates_after.empty() || dates_after.back() != row_date())) {
+      dates_before.push_back(date_before);
+      dates_after.push_back(row_date());
+    }
+    const double hours = static_cast<double>(host.now()) / 3.6e12;
+    if (heap_at_hour_1 == 0 && hours >= 1) heap_at_hour_1 = mallinfo2().uordblks;
+    if (hours >= 47.99) heap_at_hour_48 = mallinfo2().uordblks;
+  }
+
+  std::string row_date() const {
+    for (const std::string d : {"28.02.2000", "29.02.2000", "01.03.2000"})
+      if (row_shows(34, 20, d, 8, 0)) return d;
+    return "?";
+  }
+
+  std::vector<Pass> passes;
+  int last_checked_minute = -1, minutes_checked = 0, wrong_minutes = 0;
+  std::string date_before;
+  std::vector<std::string> dates_before, dates_after;
+  std::size_t heap_at_hour_1 = 0, heap_at_hour_48 = 0;
+};
+
+TEST_F(LongRun, FortyEightHoursWithEveryOption) {
+  passes.reserve(200'000);
+  host.reserve_tones(20'000);
+  sample_every_tick(0);
+  host.end_at(SimHost::ns(48 * 3600.0));
+  try {
+    run_program(host, Program{start_with_all_options, [] {
+                                settings = Settings{};
+                                reset_clock_values();
+                              }});
+  } catch (const SimEnd&) {
+  }
+
+  // One sweep at every full hour, each within the first pass of its hour.
+  int chimes = 0, ticks = 0, stray_ticks = 0;
+  std::size_t pass = 0;
+  for (const ToneRecord& t : host.tones()) {
+    if (t.hz == 1193180.0 / (1193180 / 320)) {  // the top of each sweep
+      ++chimes;
+      const ToneRecord& first = (&t)[-14];
+      const LocalTime at = local_from_epoch(22 * 3600 + 30 * 60 + first.start_ns / 1'000'000'000, 0);
+      EXPECT_EQ(at.minute, 0);
+      EXPECT_LE(at.second, 1);
+    }
+    if (t.hz == 1193180.0 / 2840) {
+      ++ticks;
+      while (pass + 1 < passes.size() && tick_boundary_ns(passes[pass + 1].tick) <= t.start_ns) ++pass;
+      if (passes[pass].second % 15 != 14) ++stray_ticks;
+    }
+  }
+  EXPECT_EQ(chimes, 48);
+  EXPECT_EQ(stray_ticks, 0);
+  // Every pass that read second 14, 29, 44 or 59 ticked, and no other.
+  const auto ticking_passes =
+      std::count_if(passes.begin(), passes.end(), [](const Pass& p) { return p.second % 15 == 14; });
+  // (The run may end in the pause before the last of them.)
+  EXPECT_LE(ticking_passes - ticks, 1);
+  EXPECT_GE(ticking_passes - ticks, 0);
+
+  // The loop never stalls, midnight included: 19 or 20 ticks a pass, more only
+  // for a chime.
+  int long_passes = 0;
+  for (std::size_t i = 1; i < passes.size(); ++i) {
+    const std::int64_t gap = passes[i].tick - passes[i - 1].tick;
+    if (gap > 20) ++long_passes;
+    EXPECT_LE(gap, 20 + 69) << "pass " << i;
+  }
+  EXPECT_LE(long_passes, 48);
+
+  EXPECT_EQ(minutes_checked, 48 * 60);
+  EXPECT_EQ(wrong_minutes, 0);
+  EXPECT_EQ(dates_before, (std::vector<std::string>{"28.02.2000", "29.02.2000"}));
+  EXPECT_EQ(dates_after, (std::vector<std::string>{"29.02.2000", "01.03.2000"}));
+  EXPECT_GT(heap_at_hour_1, 0u);
+  EXPECT_EQ(heap_at_hour_48, heap_at_hour_1) << "heap in use grew";
+  std::printf("48 h: %zu passes, %d chimes, %d ticks, heap in use %zu bytes at hour 1 and %zu at hour 48\n",
+              passes.size(), chimes, ticks, heap_at_hour_1, heap_at_hour_48);
+}
+
+}  // namespace
+}  // namespace hv::test
