@@ -248,3 +248,31 @@ TEST_F(ProgramTest, AChoiceMatchingNoCommandDoesNothing) {
 
 }  // namespace
 }  // namespace hv::test
+
+namespace hv::test {
+namespace {
+
+TEST_F(ProgramTest, VersionShowsTheAboutBoxAnyNumberOfTimes) {
+  pass_title();
+  const Framebuffer& before = shot_at(11.9);
+  std::vector<const Framebuffer*> shown, after;
+  for (int i = 0; i < 3; ++i) {
+    const double t = 12 + 2 * i;
+    choose(t, 4, 1);  // " Version "
+    shown.push_back(&shot_at(t + 0.5));
+    key(t + 1, i == 1 ? 27 : 13, i == 1 ? scan::esc : scan::enter);
+    after.push_back(&shot_at(t + 1.5));
+  }
+  EXPECT_EQ(run_until(18), -1);
+  for (int i = 0; i < 3; ++i) {
+    look_at(*shown[static_cast<std::size_t>(i)]);
+    // The box's panel, centred on the screen, with the stop sign's top edge.
+    EXPECT_EQ(pixel(300, 125), 7);
+    EXPECT_EQ(pixel(83, 121), 7);
+    EXPECT_EQ(pixel(91, 121), 0);
+    EXPECT_EQ(after[static_cast<std::size_t>(i)]->pixels(), before.pixels()) << i;
+  }
+}
+
+}  // namespace
+}  // namespace hv::test

@@ -7,6 +7,7 @@
 #include "platform/alert_layout.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
+#include "platform/modal_watch.hpp"
 #include "platform/panel.hpp"
 #include "platform/screen.hpp"
 
@@ -168,6 +169,7 @@ std::int16_t alert(std::int16_t icon, const std::string& text, std::int16_t defa
   // With an icon, text barely wider than the buttons pushes the last button and its
   // mark past the box's right edge; those pixels must come back as well.
   const int mark_right = l.button_x(l.m()) + l.bw + 1;
+  modal_begins(Modal::alert);
   const SavedRect saved(l.x0, l.y0, std::max(l.x0 + l.width, mark_right), l.y0 + l.height);
   Box box(l);
   box.draw(icon == icon_stop);
@@ -181,6 +183,7 @@ std::int16_t alert(std::int16_t icon, const std::string& text, std::int16_t defa
   const int answer = box.answer(default_button);
   saved.restore();
   wait_for_release();
+  modal_ends(Modal::alert);
   return static_cast<std::int16_t>(answer);
 }
 
