@@ -1,6 +1,10 @@
 // Two virtual days of the running clock with every option on.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// From the AddressSanitizer runtime, which replaces malloc's own accounting.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +15,14 @@
 
 namespace hv::test {
 namespace {
+
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 void start_with_all_options() {
   settings = Settings{1, 1, 1, 1};
@@ -54,8 +66,8 @@ class LongRun : public SimTest {
       dates_after.push_back(row_date());
     }
     const double hours = static_cast<double>(host.now()) / 3.6e12;
-    if (heap_at_hour_1 == 0 && hours >= 1) heap_at_hour_1 = mallinfo2().uordblks;
-    if (hours >= 47.99) heap_at_hour_48 = mallinfo2().uordblks;
+    if (heap_at_hour_1 == 0 && hours >= 1) heap_at_hour_1 = heap_in_use();
+    if (hours >= 47.99) heap_at_hour_48 = heap_in_use();
   }
 
   std::string row_date() const {
@@ -73,6 +85,8 @@ class LongRun : public SimTest {
 
 TEST_F(LongRun, FortyEightHoursWithEveryOption) {
   passes.reserve(200'000);
+  dates_before.reserve(4);
+  dates_after.reserve(4);
   host.reserve_tones(20'000);
   sample_every_tick(0);
   host.end_at(SimHost::ns(48 * 3600.0));
