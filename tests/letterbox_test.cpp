@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "platform/letterbox.hpp"
+
+namespace hv::test {
+namespace {
+
+TEST(Letterbox, PictureIsTheLargestCentred4To3ForBothModes) {
+  struct Case {
+    int win_w, win_h, screen_h;
+    Placement want;
+  };
+  const Case cases[] = {
+      {1280, 960, 480, {0, 0, 1280, 960, 2, 2}},
+      {1280, 960, 350, {0, 0, 1280, 960, 2, 2}},
+      {640, 480, 350, {0, 0, 640, 480, 1, 1}},
+      {1920, 1080, 480, {240, 0, 1440, 1080, 2, 2}},  // full screen on a 16:9 display
+      {1920, 1080, 350, {240, 0, 1440, 1080, 2, 3}},
+      {3840, 2160, 350, {480, 0, 2880, 2160, 4, 6}},
+      {1366, 768, 350, {171, 0, 1024, 768, 1, 2}},
+      {1000, 600, 480, {100, 0, 800, 600, 1, 1}},   // wide window: bars left and right
+      {800, 1000, 350, {0, 200, 800, 600, 1, 1}},   // tall window: bars above and below
+      {641, 481, 480, {0, 0, 641, 481, 1, 1}},
+      {1281, 960, 480, {0, 0, 1280, 960, 2, 2}},
+      {100, 100, 480, {0, 12, 100, 75, 1, 1}},      // smaller than the screen
+  };
+  for (const Case& c : cases) {
+    const Placement p = place_picture(c.win_w, c.win_h, 640, c.screen_h);
+    SCOPED_TRACE(testing::Message() << c.win_w << "x" << c.win_h << " mode " << c.screen_h);
+    EXPECT_EQ(p.x, c.want.x);
+    EXPECT_EQ(p.y, c.want.y);
+    EXPECT_EQ(p.w, c.want.w);
+    EXPECT_EQ(p.h, c.want.h);
+    EXPECT_EQ(p.step_x, c.want.step_x);
+    EXPECT_EQ(p.step_y, c.want.step_y);
+  }
+  EXPECT_TRUE(place_picture(0, 0, 640, 480).empty());
+}
+
+TEST(Letterbox, WindowPointsMapToScreenPixelsClamped) {
+  struct Case {
+    int win_w, win_h, screen_h, wx, wy, sx, sy;
+  };
+  const Case cases[] = {
+      {1280, 960, 480, 641, 481, 320, 240}, {1280, 960, 350, 641, 481, 320, 175},
+      {1280, 960, 480, 0, 0, 0, 0},         {1280, 960, 480, 1279, 959, 639, 479},
+      {1280, 960, 350, 1279, 959, 639, 349}, {1280, 960, 480, -5, 2000, 0, 479},
+      {1000, 600, 480, 99, 300, 0, 240},     {1000, 600, 480, 500, 300, 320, 240},
+      {1000, 600, 480, 950, 599, 639, 479},  {1000, 600, 350, 100, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Placement p = place_picture(c.win_w, c.win_h, 640, c.screen_h);
+    const ScreenPoint s = window_to_screen(p, 640, c.screen_h, c.wx, c.wy);
+    EXPECT_EQ(s.x, c.sx) << c.win_w << "x" << c.win_h << " at " << c.wx << "," << c.wy;
+    EXPECT_EQ(s.y, c.sy) << c.win_w << "x" << c.win_h << " at " << c.wx << "," << c.wy;
+  }
+}
+
+TEST(Letterbox, DefaultWindowIsTheLargestWholeMultipleThatFits) {
+  struct Case {
+    int w, h, scale;
+  };
+  for (const Case c : {Case{1280, 1024, 2}, Case{1920, 1050, 2}, Case{1920, 1080, 2}, Case{2560, 1400, 2},
+                       Case{3840, 2100, 4}, Case{800, 600, 1}, Case{600, 400, 1}, Case{1279, 2000, 1}}) {
+    EXPECT_EQ(default_window_scale(c.w, c.h), c.scale) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
+}  // namespace hv::test

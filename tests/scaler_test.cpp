@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/scaler.hpp"
+
+namespace hv::test {
+namespace {
+
+std::array<std::uint32_t, 16> packed_palette() {
+  std::array<std::uint32_t, 16> c{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    const Rgb& p = palette()[i];
+    c[i] = 0xFF000000u | static_cast<std::uint32_t>(p.r) << 16 | static_cast<std::uint32_t>(p.g) << 8 | p.b;
+  }
+  return c;
+}
+
+struct Window {
+  int w, h;
+  std::vector<std::uint32_t> px;
+  Window(int width, int height, std::uint32_t fill = 0x12345678u)
+      : w(width), h(height), px(static_cast<std::size_t>(width * height), fill) {}
+  std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y * w + x)]; }
+};
+
+std::vector<std::uint8_t> random_screen(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> s(static_cast<std::size_t>(w * h));
+  for (auto& p : s) p = static_cast<std::uint8_t>(rng() % 16);
+  return s;
+}
+
+void draw_all(const Scaler& sc, const std::vector<std::uint8_t>& screen, int sw, int sh, Window& win) {
+  sc.draw(screen.data(), packed_palette(), win.px.data(), static_cast<std::size_t>(win.w),
+          sc.window_rect(Rect{0, 0, sw - 1, sh - 1}));
+}
+
+TEST(Scaler, WholeMultipleIsPlainPixelCopies) {
+  const auto screen = random_screen(640, 480, 1);
+  Scaler sc;
+  sc.configure(640, 480, place_picture(1280, 960, 640, 480));
+  Window win(1280, 960);
+  draw_all(sc, screen, 640, 480, win);
+  const auto pal = packed_palette();
+  for (int y = 0; y < 960; ++y)
+    for (int x = 0; x < 1280; ++x)
+      ASSERT_EQ(win.at(x, y), pal[screen[static_cast<std::size_t>((y / 2) * 640 + x / 2)]]) << x << "," << y;
+}
+
+TEST(Scaler, StretchedModeKeepsColumnsSharpAndBlendsOnlyAtRowEdges) {
+  // Rows 0..174 red, 175..349 yellow: every window column is the same, and each
+  // passes from red to yellow through a narrow blend of the two.
+  std::vector<std::uint8_t> screen(640 * 350, 4);
+  std::fill(screen.begin() + 640 * 175, screen.end(), std::uint8_t{14});
+  Scaler sc;
+  sc.configure(640, 350, place_picture(1280, 960, 640, 350));
+  Window win(1280, 960);
+  draw_all(sc, screen, 640, 350, win);
+  const auto pal = packed_palette();
+  int blended_rows = 0;
+  for (int y = 0; y < 960; ++y) {
+    const std::uint32_t c = win.at(0, y);
+    for (int x = 1; x < 1280; ++x) ASSERT_EQ(win.at(x, y), c) << x << "," << y;
+    if (c != pal[4] && c != pal[14]) {
+      ++blended_rows;
+      // Between red (170, 0, 0) and yellow (255, 255, 85) in every channel.
+      EXPECT_GT(c >> 16 & 0xFF, 170u);
+      EXPECT_GT(c >> 8 & 0xFF, 0u);
+      EXPECT_LT(c >> 8 & 0xFF, 255u);
+      EXPECT_LT(c & 0xFF, 85u);
+    }
+    if (y < 470) {
+      EXPECT_EQ(c, pal[4]) << y;
+    }
+    if (y > 490) {
+      EXPECT_EQ(c, pal[14]) << y;
+    }
+  }
+  // The smooth step enlarges 700 rows to 960, by less than 2: at most two blended rows.
+  EXPECT_GE(blended_rows, 1);
+  EXPECT_LE(blended_rows, 2);
+}
+
+TEST(Scaler, UniformAreasStayExactAtAnySize) {
+  std::vector<std::uint8_t> screen(640 * 350, 8);
+  for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{1000, 600}, std::pair{700, 500}, std::pair{333, 250}}) {
+    Scaler sc;
+    const Placement p = place_picture(w, h, 640, 350);
+    sc.configure(640, 350, p);
+    Window win(w, h);
+    draw_all(sc, screen, 640, 350, win);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+        // The bars are not the scaler's: it leaves them alone.
+        ASSERT_EQ(win.at(x, y), inside ? packed_palette()[8] : 0x12345678u) << w << "x" << h << " " << x << "," << y;
+      }
+  }
+}
+
+TEST(Scaler, ChangedScreenPixelsOnlyChangeWindowPixelsInsideTheirRectangle) {
+  struct Case {
+    int win_w, win_h, screen_h;
+    Rect change;
+  };
+  const Case cases[] = {
+      {1280, 960, 350, {100, 100, 100, 100}}, {1280, 960, 480, {0, 0, 3, 3}},
+      {1920, 1080, 350, {639, 349, 639, 349}}, {1000, 600, 480, {200, 17, 420, 18}},
+      {700, 500, 350, {1, 300, 638, 310}},     {333, 250, 480, {320, 0, 320, 479}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.win_w << "x" << c.win_h << " mode " << c.screen_h);
+    auto screen = random_screen(640, c.screen_h, 7);
+    Scaler sc;
+    sc.configure(640, c.screen_h, place_picture(c.win_w, c.win_h, 640, c.screen_h));
+    Window before(c.win_w, c.win_h), after(c.win_w, c.win_h);
+    draw_all(sc, screen, 640, c.screen_h, before);
+    for (int y = c.change.y0; y <= c.change.y1; ++y)
+      for (int x = c.change.x0; x <= c.change.x1; ++x) {
+        auto& p = screen[static_cast<std::size_t>(y * 640 + x)];
+        p = static_cast<std::uint8_t>((p + 5) % 16);
+      }
+    draw_all(sc, screen, 640, c.screen_h, after);
+    const Rect r = sc.window_rect(c.change);
+    ASSERT_FALSE(r.empty());
+    int changed = 0;
+    for (int y = 0; y < c.win_h; ++y)
+      for (int x = 0; x < c.win_w; ++x) {
+        if (before.at(x, y) == after.at(x, y)) continue;
+        ++changed;
+        ASSERT_TRUE(x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1) << x << "," << y;
+      }
+    EXPECT_GT(changed, 0);
+    // Redrawing only the rectangle brings the old picture up to date.
+    sc.draw(screen.data(), packed_palette(), before.px.data(), static_cast<std::size_t>(c.win_w), r);
+    EXPECT_EQ(before.px, after.px);
+  }
+}
+
+}  // namespace
+}  // namespace hv::test

@@ -1,0 +1,53 @@
+// Child processes for the tests of the real machine: started with a changed
+// environment, read line by line, waited for with a time limit.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hv::test {
+
+// name and value to set, or name and nullopt to unset.
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const EnvChanges& env);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The next line of standard output, or nullopt when none comes in time.
+  std::optional<std::string> line(int timeout_ms);
+  // The exit status as a shell reports it (128 + signal for a signal), or -1 when
+  // the child did not end in time (it is killed then).
+  int wait(int timeout_ms);
+  // Everything read so far and not yet taken as a line; and all of standard error.
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+
+ private:
+  // Reads what is there, waiting up to timeout_ms for something; false at the end of both.
+  bool read_some(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1, err_fd_ = -1;
+  std::string out_, err_;
+  int status_ = -1;
+};
+
+struct Finished {
+  int status = -1;
+  std::string out, err;
+};
+Finished run(const std::vector<std::string>& argv, const EnvChanges& env, int timeout_ms = 20000);
+
+// Whether a program of that name is on the PATH.
+bool on_path(const std::string& name);
+
+}  // namespace hv::test

@@ -1,0 +1,159 @@
+// The real window under a private X server: the picture, keys typed with xdotool,
+// mouse clicks, resizing, closing and signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+
+#include "platform/framebuffer.hpp"
+#include "platform/letterbox.hpp"
+#include "sdl/x_server.hpp"
+
+namespace hv::test {
+namespace {
+
+class XWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = std::make_unique<XServer>(); }
+  static void TearDownTestSuite() { server.reset(); }
+  void SetUp() override { HV_REQUIRE_X(*server); }
+
+  static std::unique_ptr<XServer> server;
+
+  std::string xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return server->tool(argv);
+  }
+  // Presses and releases a button at a window position; the probe reports each change.
+  void click(Child& probe, unsigned long win, int x, int y, int button, const std::string& at) const {
+    xdotool({"mousemove", "--window", std::to_string(win), std::to_string(x), std::to_string(y), "mousedown",
+             std::to_string(button)});
+    EXPECT_EQ(probe.line(5000), "mouse " + at + " " + std::to_string(button == 3 ? 2 : 1));
+    xdotool({"mouseup", std::to_string(button)});
+    EXPECT_EQ(probe.line(5000), "mouse " + at + " 0");
+  }
+};
+std::unique_ptr<XServer> XWindowTest::server;
+
+std::uint32_t rgb(std::uint8_t colour) {
+  const Rgb& c = palette()[colour];
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
+// The window pixel at the centre of a screen pixel.
+ScreenPoint window_point(const Placement& p, int screen_h, int sx, int sy) {
+  return ScreenPoint{p.x + (2 * sx + 1) * p.w / (2 * 640), p.y + (2 * sy + 1) * p.h / (2 * screen_h)};
+}
+
+// Polls screenshots until the check holds (the host redraws after the server's events).
+template <typename Check>
+Shot shot_when(const XServer& x, unsigned long w, Check check) {
+  Shot s;
+  for (int i = 0; i < 100; ++i) {
+    s = screenshot(x, w);
+    if (s.w > 0 && check(s)) break;
+    usleep(50000);
+  }
+  return s;
+}
+
+TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
+  Child probe({HV_SDL_PROBE, "window"}, server->env());
+  ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
+  const unsigned long win = server->horavant_window();
+  ASSERT_NE(win, 0u);
+
+  // The default window: the largest multiple of 640 x 480 within 1280 x 1024.
+  Shot s = screenshot(*server, win);
+  ASSERT_EQ(s.w, 1280);
+  ASSERT_EQ(s.h, 960);
+  {
+    const Placement p = place_picture(1280, 960, 640, 350);
+    struct Case {
+      int x, y;
+      std::uint8_t colour;
+    };
+    for (const Case c : {Case{120, 120, 4}, Case{100, 100, 4}, Case{139, 139, 4}, Case{620, 330, 14},
+                         Case{639, 349, 14}, Case{50, 50, 8}, Case{0, 0, 8}, Case{99, 120, 8}, Case{140, 120, 8}}) {
+      const ScreenPoint w = window_point(p, 350, c.x, c.y);
+      EXPECT_EQ(s.at(w.x, w.y), rgb(c.colour)) << "screen " << c.x << "," << c.y;
+    }
+  }
+
+  xdotool({"windowfocus", "--sync", std::to_string(win)});
+  xdotool({"key", "--delay", "30", "a", "adiaeresis", "F1", "Left", "Return", "Escape", "Delete", "shift+a", "z"});
+  // ä is typed by its keysym, on a spare key code that names no physical key.
+  for (const char* want : {"key 97 30 61", "key 132 0 84", "key 0 59 003b", "key 0 75 004b", "key 13 28 0d",
+                           "key 27 1 1b", "key 0 83 0053", "key 65 30 41", "key 122 44 7a"}) {
+    EXPECT_EQ(probe.line(5000), want);
+  }
+  click(probe, win, 641, 481, 1, "320 175");
+
+  xdotool({"key", "n"});
+  EXPECT_EQ(probe.line(5000), "key 110 49 6e");
+  ASSERT_EQ(probe.line(5000), "ready 480");
+  // A whole multiple: every screen pixel is a 2 x 2 block of its colour.
+  s = shot_when(*server, win, [](const Shot& sh) { return sh.w == 1280 && sh.at(0, 0) == rgb(1); });
+  ASSERT_EQ(s.w, 1280);
+  for (int y = 478; y <= 483; ++y)
+    for (int x = 638; x <= 643; ++x) {
+      const bool white = x / 2 == 320 && y / 2 == 240;
+      EXPECT_EQ(s.at(x, y), white ? rgb(15) : rgb(1)) << x << "," << y;
+    }
+  EXPECT_EQ(s.at(440, 440), rgb(2));
+  EXPECT_EQ(s.at(479, 479), rgb(2));
+  EXPECT_EQ(s.at(480, 479), rgb(1));
+  click(probe, win, 641, 481, 3, "320 240");
+
+  // A wider window: black bars left and right, the picture 800 x 600 in the middle.
+  xdotool({"windowsize", std::to_string(win), "1000", "600"});
+  s = shot_when(*server, win, [](const Shot& sh) { return sh.w == 1000 && sh.h == 600 && sh.at(50, 300) == 0; });
+  ASSERT_EQ(s.w, 1000);
+  {
+    const Placement p = place_picture(1000, 600, 640, 480);
+    EXPECT_EQ(s.at(50, 300), 0u);
+    EXPECT_EQ(s.at(950, 300), 0u);
+    EXPECT_EQ(s.at(p.x, 300), rgb(1));
+    EXPECT_EQ(s.at(p.x + p.w - 1, 300), rgb(1));
+    const ScreenPoint green = window_point(p, 480, 220, 220);
+    EXPECT_EQ(s.at(green.x, green.y), rgb(2));
+  }
+  click(probe, win, 500, 300, 1, "320 240");
+
+  // Host keys never reach the queue: full screen on and off again. (Without a window
+  // manager the window itself cannot change, so this comes last.)
+  xdotool({"key", "--delay", "30", "alt+Return", "F11", "F11", "alt+Return", "b"});
+  EXPECT_EQ(probe.line(5000), "key 98 48 62");
+  xdotool({"key", "q"});
+  EXPECT_EQ(probe.line(5000), "key 113 16 71");
+  EXPECT_EQ(probe.wait(5000), 0);
+}
+
+TEST_F(XWindowTest, ClosingTheWindowEndsWithExitCodeZero) {
+  Child probe({HV_SDL_PROBE, "idle"}, server->env());
+  ASSERT_EQ(probe.line(10000), "ready") << probe.err();
+  const unsigned long win = server->horavant_window();
+  ASSERT_TRUE(server->close_window(win));
+  EXPECT_EQ(probe.wait(5000), 0);
+  EXPECT_EQ(probe.out(), "");
+}
+
+TEST_F(XWindowTest, InterruptAndTerminateEndAtOnceWithTheUsualStatus) {
+  struct Case {
+    const char* program;
+    int sig, status;
+  };
+  // Waiting for a key (blocked in the window system) and pausing between redraws.
+  for (const Case c : {Case{"idle", SIGINT, 130}, Case{"idle", SIGTERM, 143}, Case{"redraw", SIGINT, 130},
+                       Case{"redraw", SIGTERM, 143}}) {
+    Child probe({HV_SDL_PROBE, c.program}, server->env());
+    ASSERT_EQ(probe.line(10000), "ready") << probe.err();
+    usleep(100000);
+    kill(probe.pid(), c.sig);
+    EXPECT_EQ(probe.wait(2000), c.status) << c.program << " " << c.sig;
+  }
+}
+
+}  // namespace
+}  // namespace hv::test

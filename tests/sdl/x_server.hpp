@@ -1,0 +1,58 @@
+// A private X server (Xvfb) for the window tests, and what they need of X:
+// screenshots, the window's id, a polite close.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdl/process.hpp"
+
+namespace hv::test {
+
+class XServer {
+ public:
+  // Starts Xvfb with one 1280 x 1024 screen of 24 bits.
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool ok() const { return !display_.empty(); }
+  // Why there is no server, and what to install.
+  const std::string& why_not() const { return why_not_; }
+  const std::string& display() const { return display_; }
+  EnvChanges env() const;
+
+  // Runs an X tool on this display; its standard output.
+  std::string tool(const std::vector<std::string>& argv) const;
+  // The first window titled exactly "Horavant" (waits for it), or 0.
+  unsigned long horavant_window() const;
+  // Asks the window to close, as a window manager's close button does.
+  bool close_window(unsigned long window) const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_, why_not_;
+};
+
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y * w + x)]; }
+};
+// The window's picture as the X server holds it (xwd); empty on failure.
+Shot screenshot(const XServer& x, unsigned long window);
+
+// Skips the test where the X tools cannot be had, but fails under CI.
+#define HV_REQUIRE_X(server)                                         \
+  do {                                                               \
+    if (!(server).ok()) {                                            \
+      if (std::getenv("CI")) FAIL() << (server).why_not();           \
+      GTEST_SKIP() << (server).why_not();                            \
+    }                                                                \
+  } while (0)
+
+}  // namespace hv::test

@@ -1,0 +1,172 @@
+// Small programs on the real machine, for the window, keyboard, mouse and speaker
+// tests and for measurements. The first argument names the program.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/machine.hpp"
+#include "platform/platform.hpp"
+#include "platform/sdl_host.hpp"
+
+namespace {
+
+hv::SdlHost* the_host = nullptr;
+std::string what;
+std::string option;
+
+void say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::putchar('\n');
+  std::fflush(stdout);
+}
+
+void box(std::uint8_t colour, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
+  hv::fore_colour = colour;
+  hv::fill_box(x0, y0, x1, y1);
+}
+
+// Known colours at known places, for the screenshot checks.
+void draw_350() {
+  hv::set_screen_mode(16);
+  box(8, 0, 0, 639, 349);
+  box(4, 100, 100, 139, 139);
+  box(14, 600, 310, 639, 349);
+}
+
+void draw_480() {
+  hv::set_screen_mode(18);
+  box(1, 0, 0, 639, 479);
+  box(2, 200, 200, 239, 239);
+  box(15, 320, 240, 320, 240);
+}
+
+// Reports every key as the queue holds it and as read_key gives it, and every change
+// of the mouse buttons. 'n' goes on to the 640 x 480 screen, 'q' ends.
+void window_program() {
+  draw_350();
+  hv::show_pointer();
+  hv::give_processor();
+  say("ready 350");
+  hv::Machine& m = hv::machine();
+  std::uint8_t buttons = 0;
+  for (;;) {
+    hv::give_processor();
+    if (m.mouse_buttons != buttons) {
+      buttons = m.mouse_buttons;
+      say("mouse %d %d %u", m.mouse_x, m.mouse_y, buttons);
+    }
+    while (!m.keys.empty()) {
+      const hv::Key k = m.keys.front();
+      const std::string text = hv::read_key();
+      std::string hex;
+      for (const char c : text) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
+        hex += b;
+      }
+      say("key %u %u %s", k.ch, k.scan, hex.c_str());
+      if (k.ch == 'q') hv::end_program();
+      if (k.ch == 'n') {
+        draw_480();
+        hv::show_pointer();
+        hv::give_processor();
+        say("ready 480");
+      }
+    }
+  }
+}
+
+// The screen waiting for a key that never comes.
+void idle_program() {
+  hv::set_screen_mode(16);
+  box(8, 0, 0, 639, 349);
+  hv::give_processor();
+  say("ready");
+  for (;;) hv::read_key();
+}
+
+// The clock's rhythm: print, then pause 18 ticks.
+void redraw_program() {
+  hv::set_screen_mode(18);
+  say("ready");
+  for (;;) {
+    hv::fore_colour = 8;
+    hv::back_colour = 0;
+    hv::print_at(35, 22, hv::time_text());
+    hv::pause(18);
+  }
+}
+
+// How late pauses end after their boundary.
+void pause_program() {
+  if (option == "window") hv::set_screen_mode(16);
+  hv::pause(1);
+  std::int64_t worst = 0, sum = 0;
+  const int n = 100;
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t target = hv::tick_index(the_host->monotonic_ns()) + 2;
+    hv::pause(1);
+    const std::int64_t late = the_host->monotonic_ns() - hv::tick_boundary_ns(target);
+    worst = std::max(worst, late);
+    sum += late;
+  }
+  say("pause late mean %lld us worst %lld us", static_cast<long long>(sum / n / 1000),
+      static_cast<long long>(worst / 1000));
+  hv::end_program();
+}
+
+void tone_program() {
+  hv::pause(1);
+  hv::sound(420, 0);
+  hv::end_program();
+}
+
+void sweep_program() {
+  hv::pause(1);
+  for (std::int16_t f = 180; f <= 310; f = static_cast<std::int16_t>(f + 10)) hv::sound(f, 1);
+  for (std::int16_t f = 320; f >= 130; f = static_cast<std::int16_t>(f - 10)) hv::sound(f, 1);
+  hv::end_program();
+}
+
+// Two tones of duration 1, counted in ticks.
+void ticks_program() {
+  hv::pause(1);
+  const std::int64_t t0 = hv::tick_index(the_host->monotonic_ns());
+  hv::sound(420, 1);
+  hv::sound(420, 1);
+  say("ticks %lld", static_cast<long long>(hv::tick_index(the_host->monotonic_ns()) - t0));
+  hv::end_program();
+}
+
+void entry() {
+  if (what == "window") window_program();
+  if (what == "idle") idle_program();
+  if (what == "redraw") redraw_program();
+  if (what == "pause") pause_program();
+  if (what == "tone") tone_program();
+  if (what == "sweep") sweep_program();
+  if (what == "ticks") ticks_program();
+  hv::runtime_error(5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 100;
+  what = argv[1];
+  if (argc > 2) option = argv[2];
+  hv::SdlHost host;
+  the_host = &host;
+  host.keep_tone_log(true);
+  const int code = hv::run_program(host, hv::Program{entry, [] {}});
+  for (const hv::ToneFrames& t : host.tone_log()) {
+    say("tone %.6f %.6f %.6f %lld %lld", t.on_frame, t.off_frame, t.hz, static_cast<long long>(t.on_ns),
+        static_cast<long long>(t.off_ns));
+  }
+  return code;
+}
