@@ -90,16 +90,24 @@ void idle_program() {
   for (;;) hv::read_key();
 }
 
-// The clock's rhythm: print, then pause 18 ticks.
+// The clock's rhythm: print, then pause 18 ticks; with "tick", a tick tone every
+// fifth pass.
 void redraw_program() {
   hv::set_screen_mode(18);
   say("ready");
-  for (;;) {
+  for (int pass = 1;; ++pass) {
     hv::fore_colour = 8;
     hv::back_colour = 0;
     hv::print_at(35, 22, hv::time_text());
+    if (option == "tick" && pass % 5 == 0) hv::sound(420, 0);
     hv::pause(18);
   }
+}
+
+// Pausing without a window, for ever.
+void sleep_program() {
+  say("ready");
+  for (;;) hv::pause(18);
 }
 
 // How late pauses end after their boundary.
@@ -107,16 +115,18 @@ void pause_program() {
   if (option == "window") hv::set_screen_mode(16);
   hv::pause(1);
   std::int64_t worst = 0, sum = 0;
-  const int n = 100;
+  int over_ms = 0;
+  const int n = 200;
   for (int i = 0; i < n; ++i) {
     const std::int64_t target = hv::tick_index(the_host->monotonic_ns()) + 2;
     hv::pause(1);
     const std::int64_t late = the_host->monotonic_ns() - hv::tick_boundary_ns(target);
     worst = std::max(worst, late);
     sum += late;
+    if (late > 1'000'000) ++over_ms;
   }
-  say("pause late mean %lld us worst %lld us", static_cast<long long>(sum / n / 1000),
-      static_cast<long long>(worst / 1000));
+  say("pause late mean %lld us worst %lld us, %d of %d over 1 ms", static_cast<long long>(sum / n / 1000),
+      static_cast<long long>(worst / 1000), over_ms, n);
   hv::end_program();
 }
 
@@ -148,6 +158,7 @@ void entry() {
   if (what == "idle") idle_program();
   if (what == "redraw") redraw_program();
   if (what == "pause") pause_program();
+  if (what == "sleep") sleep_program();
   if (what == "tone") tone_program();
   if (what == "sweep") sweep_program();
   if (what == "ticks") ticks_program();

@@ -34,7 +34,9 @@ class SdlSpeaker {
   // Closes the device once it has been silent for a while; call it now and then.
   void service(std::int64_t now_ns);
   // When service() next has something to do.
-  std::int64_t next_service_ns() const { return device_ ? next_service_ : std::numeric_limits<std::int64_t>::max(); }
+  std::int64_t next_service_ns() const {
+    return device_ && !sounding_ ? next_service_ : std::numeric_limits<std::int64_t>::max();
+  }
   // Lets what was asked for play to its end (within a bound), then closes.
   void drain_and_close();
   void close();

@@ -20,7 +20,14 @@ bool byte_channels(const SDL_PixelFormat* f) {
 
 SdlWindow::~SdlWindow() {
   if (staging_) SDL_FreeSurface(staging_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (window_) {
+    // SDL wakes its own waits with messages to the window sent over a second X
+    // connection. Hiding first is a round trip to the server, which lets the last of
+    // them arrive before the window is gone: else X may end the process with BadWindow.
+    SDL_HideWindow(window_);
+    SDL_PumpEvents();
+    SDL_DestroyWindow(window_);
+  }
 }
 
 bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {

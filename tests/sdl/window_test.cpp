@@ -127,7 +127,27 @@ TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
   EXPECT_EQ(probe.line(5000), "key 98 48 62");
   xdotool({"key", "q"});
   EXPECT_EQ(probe.line(5000), "key 113 16 71");
-  EXPECT_EQ(probe.wait(5000), 0);
+  EXPECT_EQ(probe.wait(5000), 0) << probe.err();
+}
+
+TEST_F(XWindowTest, SystemPointerIsShownOnlyWhileThePlatformShowsIt) {
+  struct Case {
+    const char* program;
+    bool shown;
+  };
+  // The window program shows the pointer after drawing; the idle one never does.
+  for (const Case c : {Case{"window", true}, Case{"idle", false}}) {
+    Child probe({HV_SDL_PROBE, c.program}, server->env());
+    ASSERT_TRUE(probe.line(10000).has_value()) << probe.err();
+    const unsigned long win = server->horavant_window();
+    xdotool({"mousemove", "--window", std::to_string(win), "300", "300"});
+    bool visible = !c.shown;
+    for (int i = 0; i < 50 && visible != c.shown; ++i) {
+      usleep(20000);
+      visible = server->pointer_visible();
+    }
+    EXPECT_EQ(visible, c.shown) << c.program;
+  }
 }
 
 TEST_F(XWindowTest, ClosingTheWindowEndsWithExitCodeZero) {

@@ -1,6 +1,7 @@
 #include "sdl/x_server.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -84,6 +85,18 @@ bool XServer::close_window(unsigned long window) const {
   XSync(d, False);
   XCloseDisplay(d);
   return sent != 0;
+}
+
+bool XServer::pointer_visible() const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  bool visible = false;
+  if (XFixesCursorImage* c = XFixesGetCursorImage(d)) {
+    for (int i = 0; i < c->width * c->height; ++i) visible = visible || (c->pixels[i] >> 24) != 0;
+    XFree(c);
+  }
+  XCloseDisplay(d);
+  return visible;
 }
 
 namespace {

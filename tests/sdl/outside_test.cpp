@@ -1,0 +1,49 @@
+// The outside world on a real process: no display, no audio device, signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "sdl/process.hpp"
+
+namespace hv::test {
+namespace {
+
+TEST(SdlOutside, NoDisplayIsRuntimeError61) {
+  const Finished f = run({HV_HORAVANT}, {{"DISPLAY", std::nullopt},
+                                         {"WAYLAND_DISPLAY", std::nullopt},
+                                         {"SDL_VIDEODRIVER", "x11"},
+                                         {"SDL_AUDIODRIVER", "dummy"}});
+  EXPECT_EQ(f.status, 61);
+  EXPECT_EQ(f.out, "Horavant Runtime Error  061\n");
+}
+
+TEST(SdlOutside, WithoutAnAudioDeviceTonesKeepTheirTimeSilently) {
+  struct Case {
+    const char* driver;
+    int messages;
+  };
+  for (const Case c : {Case{"no-such-driver", 1}, Case{"dummy", 0}}) {
+    const Finished f = run({HV_SDL_PROBE, "ticks"}, {{"SDL_AUDIODRIVER", c.driver}, {"SDL_VIDEODRIVER", "dummy"}});
+    EXPECT_EQ(f.status, 0) << c.driver;
+    // Two tones of duration 1, each started just after a boundary: 2 ticks each.
+    EXPECT_EQ(f.out.substr(0, f.out.find('\n')), "ticks 4") << c.driver;
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = f.err.find("no audio device", at)) != std::string::npos; ++at) ++n;
+    EXPECT_EQ(n, static_cast<std::size_t>(c.messages)) << c.driver << ": " << f.err;
+  }
+}
+
+TEST(SdlOutside, SignalsEndAPauseWithoutAWindowAtOnce) {
+  struct Case {
+    int sig, status;
+  };
+  for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+    Child probe({HV_SDL_PROBE, "sleep"}, {{"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(probe.line(10000), "ready") << probe.err();
+    kill(probe.pid(), c.sig);
+    EXPECT_EQ(probe.wait(2000), c.status);
+  }
+}
+
+}  // namespace
+}  // namespace hv::test

@@ -1,0 +1,161 @@
+// The speaker through SDL's disk audio driver: the samples in the file, judged by
+// pitch and length in samples, and the instants the host logged, judged by the
+// tick arithmetic.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/ticks.hpp"
+#include "sdl/process.hpp"
+
+namespace hv::test {
+namespace {
+
+constexpr double rate = 48000;
+
+struct Tone {
+  double on_frame, off_frame, hz;
+  long long on_ns, off_ns;
+};
+
+struct Rendered {
+  std::vector<Tone> tones;
+  std::vector<std::int16_t> samples;
+  // The device may play whole buffers of silence before the first one the host
+  // fills: the file's position of the host's frame 0.
+  double lead = 0;
+};
+
+// Where the signal starts and ends in the file.
+std::pair<std::size_t, std::size_t> extent(const std::vector<std::int16_t>& s) {
+  std::size_t first = s.size(), last = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != 0) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  return {first, last};
+}
+
+Rendered render(const char* program) {
+  Rendered r;
+  const std::string file = "/tmp/hv_speaker_" + std::to_string(getpid()) + "_" + program + ".raw";
+  const Finished f = run({HV_SDL_PROBE, program},
+                         {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}, {"SDL_VIDEODRIVER", "dummy"}});
+  EXPECT_EQ(f.status, 0) << f.err;
+  std::istringstream lines(f.out);
+  std::string word;
+  while (lines >> word) {
+    if (word != "tone") continue;
+    Tone t{};
+    lines >> t.on_frame >> t.off_frame >> t.hz >> t.on_ns >> t.off_ns;
+    r.tones.push_back(t);
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(file.c_str());
+  r.samples.resize(bytes.size() / 2);
+  std::memcpy(r.samples.data(), bytes.data(), r.samples.size() * 2);
+  if (!r.tones.empty()) {
+    const double buffers = std::round((static_cast<double>(extent(r.samples).first) - r.tones[0].on_frame) / 480);
+    r.lead = 480 * std::max(buffers, 0.0);
+  }
+  return r;
+}
+
+// Pitch from the interpolated rising zero crossings within [from, to).
+double pitch(const std::vector<std::int16_t>& s, double from, double to) {
+  double first = -1, last = -1;
+  int n = 0;
+  for (auto i = static_cast<std::size_t>(std::ceil(from)); i + 1 < static_cast<std::size_t>(to); ++i) {
+    if (s[i] < 0 && s[i + 1] >= 0) {
+      const double t = static_cast<double>(i) + static_cast<double>(-s[i]) / (s[i + 1] - s[i]);
+      if (first < 0) first = t;
+      last = t;
+      ++n;
+    }
+  }
+  return n < 2 ? 0 : (n - 1) * rate / (last - first);
+}
+
+double pit_pitch(int f) { return 1193180.0 / static_cast<double>(1193180 / f); }
+
+struct Worst {
+  double late_us = 0, length_error_samples = 0;
+};
+
+// One tone against the file and against the tick arithmetic; returns its errors.
+Worst check_tone(const Rendered& r, const Tone& t, int f, int duration) {
+  SCOPED_TRACE(testing::Message() << f << " Hz at frame " << t.on_frame);
+  Worst w;
+  // Placed exactly where the host's clock put it: no frames lost or gained.
+  EXPECT_NEAR(t.off_frame - t.on_frame, static_cast<double>(t.off_ns - t.on_ns) * rate / 1e9, 1e-3);
+  EXPECT_NEAR(pitch(r.samples, r.lead + t.on_frame + 2, r.lead + t.off_frame - 2), pit_pitch(f), 0.05);
+  // It ends at the boundary the tick arithmetic names, never early. (On an idle
+  // machine within a millisecond, as printed below; the bound leaves room for a
+  // loaded one.)
+  const std::int64_t end = tick_boundary_ns(tick_index(t.on_ns) + duration + 1);
+  EXPECT_GE(t.off_ns, end);
+  EXPECT_LT(t.off_ns - end, 5'000'000);
+  w.late_us = static_cast<double>(t.off_ns - end) / 1e3;
+  w.length_error_samples = std::abs((t.off_frame - t.on_frame) - static_cast<double>(end - t.on_ns) * rate / 1e9);
+  return w;
+}
+
+TEST(SdlSpeaker, TickToneHasItsPitchAndEndsAtTheNextBoundary) {
+  const Rendered r = render("tone");
+  ASSERT_EQ(r.tones.size(), 1u);
+  const Tone& t = r.tones[0];
+  const Worst w = check_tone(r, t, 420, 0);
+  // About one tick, since it started just after a boundary.
+  const double tick_samples = 65536.0 / 1193180 * rate;
+  EXPECT_NEAR(t.off_frame - t.on_frame, tick_samples, 0.005 * rate);
+  // Silence on both sides, switched at the logged frames; a quarter of full scale.
+  const auto [first, last] = extent(r.samples);
+  EXPECT_NEAR(static_cast<double>(first), r.lead + t.on_frame, 1.0);
+  EXPECT_NEAR(static_cast<double>(last), r.lead + t.off_frame, 1.0);
+  int peak = 0;
+  for (const std::int16_t v : r.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_NEAR(peak, 8192, 2);
+  std::printf("tick tone: %.1f samples, ends %.0f us after its boundary, length off by %.1f samples\n",
+              t.off_frame - t.on_frame, w.late_us, w.length_error_samples);
+}
+
+TEST(SdlSpeaker, ChimeSweepPlaysThirtyFourTonesOfTwoTicksEach) {
+  const Rendered r = render("sweep");
+  std::vector<int> freqs;
+  for (int f = 180; f <= 310; f += 10) freqs.push_back(f);
+  for (int f = 320; f >= 130; f -= 10) freqs.push_back(f);
+  ASSERT_EQ(r.tones.size(), freqs.size());
+  Worst worst;
+  for (std::size_t i = 0; i < freqs.size(); ++i) {
+    const Worst w = check_tone(r, r.tones[i], freqs[i], 1);
+    worst.late_us = std::max(worst.late_us, w.late_us);
+    worst.length_error_samples = std::max(worst.length_error_samples, w.length_error_samples);
+    // Back to back: each begins where the one before ended.
+    if (i > 0) {
+      EXPECT_NEAR(r.tones[i].on_frame, r.tones[i - 1].off_frame, 0.002 * rate);
+    }
+  }
+  // 68 ticks from the boundary before the first tone to the end of the last.
+  const double two_ticks = 2 * 65536.0 / 1193180 * rate;
+  const double total = r.tones.back().off_frame - r.tones.front().on_frame;
+  const std::int64_t end = tick_boundary_ns(tick_index(r.tones.front().on_ns) + 68);
+  EXPECT_NEAR(total, static_cast<double>(end - r.tones.front().on_ns) * rate / 1e9, 0.005 * rate);
+  const auto [first, last] = extent(r.samples);
+  EXPECT_NEAR(static_cast<double>(first), r.lead + r.tones.front().on_frame, 1.0);
+  EXPECT_NEAR(static_cast<double>(last), r.lead + r.tones.back().off_frame, 1.0);
+  std::printf("sweep: %.1f samples for 68 ticks (%.1f ideal); worst end %.0f us after its boundary, "
+              "worst length error %.1f samples\n",
+              total, 34 * two_ticks, worst.late_us, worst.length_error_samples);
+}
+
+}  // namespace
+}  // namespace hv::test
