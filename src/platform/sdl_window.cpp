@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/window_icon.hpp"
+
 namespace hv {
 
 namespace {
@@ -30,6 +32,16 @@ SdlWindow::~SdlWindow() {
   }
 }
 
+// The title screen's small clock, drawn at build time.
+void SdlWindow::set_icon() {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(window_icon_rgba), window_icon_size, window_icon_size, 32, window_icon_size * 4,
+      SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
 bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
   if (!window_) {
     SDL_Rect usable{0, 0, 640, 480};
@@ -42,6 +54,7 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
       return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    set_icon();
     surface_stale_ = true;
   }
   if (screen_w != screen_w_ || screen_h != screen_h_ || shown_.empty()) {

@@ -36,6 +36,7 @@ class SdlWindow {
   Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
  private:
+  void set_icon();
   // Takes the (new) window surface and draws the whole picture into it.
   void redraw_all();
   void draw(const Rect& window_rect);

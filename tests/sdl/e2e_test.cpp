@@ -1,0 +1,112 @@
+// The real program in a real X server, worked as a person would: keys typed with
+// xdotool, the window's picture read back from the server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/framebuffer.hpp"
+#include "platform/letterbox.hpp"
+#include "sdl/x_server.hpp"
+
+namespace hv::test {
+namespace {
+
+std::uint32_t rgb(std::uint8_t colour) {
+  const Rgb& c = palette()[colour];
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { HV_REQUIRE_X(server); }
+
+  void keys(const std::vector<std::string>& names) {
+    std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
+    argv.insert(argv.end(), names.begin(), names.end());
+    server.tool(argv);
+  }
+  // The colour at the centre of a screen pixel, in the window as it is now.
+  std::uint32_t at(const Shot& s, int screen_h, int x, int y) const {
+    const Placement p = place_picture(s.w, s.h, 640, screen_h);
+    return s.at(p.x + (2 * x + 1) * p.w / 1280, p.y + (2 * y + 1) * p.h / (2 * screen_h));
+  }
+  // Window pixels of exactly that colour over a rectangle of screen pixels.
+  int count(const Shot& s, int screen_h, std::uint8_t colour, int x0, int y0, int x1, int y1) const {
+    const Placement p = place_picture(s.w, s.h, 640, screen_h);
+    int n = 0;
+    for (int wy = p.y + y0 * p.h / screen_h; wy < p.y + (y1 + 1) * p.h / screen_h; ++wy)
+      for (int wx = p.x + x0 * p.w / 640; wx < p.x + (x1 + 1) * p.w / 640; ++wx) n += s.at(wx, wy) == rgb(colour);
+    return n;
+  }
+  // Takes screenshots until the check holds or the time is up.
+  template <typename Check>
+  Shot wait_for(Check check, double seconds) {
+    Shot s;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      s = screenshot(server, window);
+      if (s.w > 0 && check(s)) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    ADD_FAILURE() << "the picture did not come in " << seconds << " s";
+    return s;
+  }
+
+  XServer server;
+  unsigned long window = 0;
+};
+
+TEST_F(EndToEnd, FromTheTitleThroughEveryPhaseToProgrammende) {
+  EnvChanges env = server.env();
+  env.emplace_back("SDL_AUDIODRIVER", "dummy");
+  Child horavant({HV_HORAVANT}, env);
+  window = server.horavant_window();
+  ASSERT_NE(window, 0u);
+  server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+
+  // The title screen: the small clock's red face, the panel's dark grey.
+  wait_for([&](const Shot& s) { return at(s, 350, 245, 185) == rgb(4) && at(s, 350, 100, 100) == rgb(8); }, 10);
+
+  // Any key: the curtain, then the settings panel with its red status lines.
+  keys({"a"});
+  Shot s = wait_for([&](const Shot& x) { return count(x, 350, 7, 24, 126, 360, 139) > 200; }, 20);
+  EXPECT_EQ(at(s, 350, 245, 185), rgb(8));  // under the curtain
+  const int red_row_12 = count(s, 350, 4, 24, 154, 340, 167);
+  EXPECT_GT(red_row_12, 300);
+
+  // F1 opens the first list; Right and Enter choose "Datum einblenden".
+  keys({"F1"});
+  wait_for([&](const Shot& x) { return at(x, 350, 140, 50) == rgb(7); }, 5);
+  keys({"Right", "Return"});
+  s = wait_for([&](const Shot& x) { return at(x, 350, 140, 50) == rgb(8) && count(x, 350, 4, 24, 154, 340, 167) != red_row_12; }, 5);
+  EXPECT_GT(count(s, 350, 4, 24, 154, 340, 167), 300);
+
+  // Infos, Version: the about box in the middle, then Enter closes it.
+  keys({"F1", "Left", "Return"});
+  wait_for([&](const Shot& x) { return at(x, 350, 300, 125) == rgb(7) && at(x, 350, 91, 122) == rgb(0); }, 5);
+  keys({"Return"});
+  wait_for([&](const Shot& x) { return at(x, 350, 300, 125) == rgb(8); }, 5);
+
+  // Programmstart: the yellow notice, then the clock on the 640 x 480 screen.
+  keys({"F1", "Return"});
+  wait_for([&](const Shot& x) { return count(x, 350, 14, 24, 266, 440, 279) > 100; }, 5);
+  s = wait_for([&](const Shot& x) { return at(x, 480, 300, 38) == rgb(8) && at(x, 480, 0, 0) == rgb(0); }, 15);
+  EXPECT_EQ(at(s, 480, 300, 39), rgb(8));
+  EXPECT_EQ(at(s, 480, 501, 239), rgb(8));
+  EXPECT_EQ(at(s, 480, 300, 60), rgb(7));  // the 12 o'clock stroke
+  // The red marker steps round the rim; after its first second the date shows.
+  wait_for([&](const Shot& x) { return count(x, 480, 4, 90, 30, 510, 450) > 20; }, 3);
+  wait_for([&](const Shot& x) { return count(x, 480, 8, 264, 304, 343, 319) > 100; }, 3);
+
+  // A key restarts the program at its title screen; then quit from the menu.
+  keys({"x"});
+  wait_for([&](const Shot& x) { return at(x, 350, 245, 185) == rgb(4); }, 5);
+  keys({"a"});
+  wait_for([&](const Shot& x) { return count(x, 350, 7, 24, 126, 360, 139) > 200; }, 20);
+  keys({"F1", "Up", "Return"});
+  EXPECT_EQ(horavant.wait(10000), 0) << horavant.err();
+}
+
+}  // namespace
+}  // namespace hv::test
