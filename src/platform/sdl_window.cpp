@@ -12,10 +12,9 @@ namespace {
 // Channels of whole bytes can be blended byte by byte.
 bool byte_channels(const SDL_PixelFormat* f) {
   if (f->BytesPerPixel != 4) return false;
-  for (const Uint32 m : {f->Rmask, f->Gmask, f->Bmask}) {
-    if (m != 0xFFu && m != 0xFF00u && m != 0xFF0000u && m != 0xFF000000u) return false;
-  }
-  return true;
+  const Uint32 masks[] = {f->Rmask, f->Gmask, f->Bmask};
+  return std::all_of(std::begin(masks), std::end(masks),
+                     [](Uint32 m) { return m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u; });
 }
 
 }  // namespace
