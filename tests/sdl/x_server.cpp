@@ -87,6 +87,15 @@ bool XServer::close_window(unsigned long window) const {
   return sent != 0;
 }
 
+bool XServer::take_focus_away() const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  XSetInputFocus(d, None, RevertToNone, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 bool XServer::pointer_visible() const {
   Display* d = XOpenDisplay(display_.c_str());
   if (!d) return false;

@@ -32,6 +32,8 @@ class XServer {
   unsigned long horavant_window() const;
   // Asks the window to close, as a window manager's close button does.
   bool close_window(unsigned long window) const;
+  // Takes the keyboard focus from every window, as switching to another program does.
+  bool take_focus_away() const;
   // Whether the pointer shows anything where it is now (a hidden pointer is a blank image).
   bool pointer_visible() const;
 
