@@ -143,6 +143,16 @@ void sweep_program() {
   hv::end_program();
 }
 
+// Tick tones a few ticks apart, the device staying open between them.
+void tones_program() {
+  hv::pause(1);
+  for (int i = 0; i < 5; ++i) {
+    hv::sound(420, 0);
+    hv::pause(2);
+  }
+  hv::end_program();
+}
+
 // Two tones of duration 1, counted in ticks.
 void ticks_program() {
   hv::pause(1);
@@ -162,6 +172,7 @@ void entry() {
   if (what == "tone") tone_program();
   if (what == "sweep") sweep_program();
   if (what == "ticks") ticks_program();
+  if (what == "tones") tones_program();
   hv::runtime_error(5);
 }
 
@@ -176,8 +187,8 @@ int main(int argc, char** argv) {
   host.keep_tone_log(true);
   const int code = hv::run_program(host, hv::Program{entry, [] {}});
   for (const hv::ToneFrames& t : host.tone_log()) {
-    say("tone %.6f %.6f %.6f %lld %lld", t.on_frame, t.off_frame, t.hz, static_cast<long long>(t.on_ns),
-        static_cast<long long>(t.off_ns));
+    say("tone %.6f %.6f %.6f %lld %lld %lld", t.on_frame, t.off_frame, t.hz, static_cast<long long>(t.on_ns),
+        static_cast<long long>(t.off_ns), static_cast<long long>(t.sounded_ns));
   }
   return code;
 }

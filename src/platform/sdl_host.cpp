@@ -13,6 +13,7 @@
 #include "platform/sdl_keys.hpp"
 #include "platform/sdl_signals.hpp"
 #include "platform/sdl_speaker.hpp"
+#include "platform/sdl_trace.hpp"
 #include "platform/sdl_window.hpp"
 
 namespace hv {
@@ -43,6 +44,7 @@ struct SdlHost::Impl {
   SignalWatch signals;  // first, so that every thread SDL starts has the signals blocked
   SdlSpeaker speaker;
   SdlWindow window;
+  HostTrace trace;
   KeyReader keys;
   std::deque<InputEvent> pending;
   std::vector<InputEvent> scratch;
@@ -236,11 +238,23 @@ bool SdlHost::open_display(int width, int height) {
   return true;
 }
 
-void SdlHost::present(const Framebuffer& fb, bool pointer_shown) { impl_->window.present(fb, pointer_shown); }
+void SdlHost::present(const Framebuffer& fb, bool pointer_shown) {
+  impl_->window.present(fb, pointer_shown);
+  // Stamped once the picture has gone to the X server.
+  if (impl_->trace.on()) impl_->trace.present(monotonic_ns());
+}
 
-void SdlHost::speaker_on(double hz) { impl_->speaker.on(monotonic_ns(), hz); }
+void SdlHost::speaker_on(double hz) {
+  const std::int64_t now = monotonic_ns();
+  impl_->speaker.on(now, hz);
+  impl_->trace.tone_on(now, hz);
+}
 
-void SdlHost::speaker_off() { impl_->speaker.off(monotonic_ns()); }
+void SdlHost::speaker_off() {
+  const std::int64_t now = monotonic_ns();
+  impl_->speaker.off(now);
+  impl_->trace.tone_off(now);
+}
 
 void SdlHost::keep_tone_log(bool keep) { impl_->speaker.keep_log(keep); }
 

@@ -16,6 +16,9 @@ struct ToneFrames {
   double on_frame = 0, off_frame = -1;
   double hz = 0;
   std::int64_t on_ns = 0, off_ns = -1;
+  // When the tone's first sample went to the device: the time of the fill that
+  // rendered it, plus its place within that buffer.
+  std::int64_t sounded_ns = -1;
 };
 
 class SdlHost : public Host {

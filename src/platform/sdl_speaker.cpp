@@ -1,5 +1,6 @@
 #include "platform/sdl_speaker.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -107,24 +108,36 @@ void SDLCALL SdlSpeaker::fill(void* self, Uint8* stream, int len) {
 }
 
 void SdlSpeaker::render(std::int16_t* out, int n) {
+  const std::int64_t called_ns = now_ns();
   std::lock_guard lock(mutex_);
-  const double end = static_cast<double>(wave_.position() + n);
+  const double start = static_cast<double>(wave_.position());
+  const double end = start + n;
   while (!switches_.empty()) {
     const Switch s = switches_.front();
     double frame = anchor_frame + slip_ + static_cast<double>(s.ns - anchor_ns_) * sample_rate / 1e9;
+    // A device that plays slower than the clock delays each tone more than the one
+    // before. The lag is taken back where nobody hears it, in the silence before a
+    // tone; tones played back to back keep their lengths.
+    const double lag = static_cast<double>(called_ns - anchor_ns_) * sample_rate / 1e9 + slip_ - start;
+    double back = 0;
+    if (lag > 0 && s.hz > 0) back = std::max(0.0, std::min(lag, frame - std::max(start, last_frame_)));
+    frame -= back;
     if (frame >= end) break;
+    slip_ -= back;
     // Too late for its place: everything from here on moves back by the same
     // amount, so that every tone keeps its length.
-    const double now = static_cast<double>(wave_.position());
-    if (frame < now) {
-      slip_ += now - frame;
-      frame = now;
+    if (frame < start) {
+      slip_ += start - frame;
+      frame = start;
     }
     switches_.pop_front();
     last_frame_ = frame;
     if (s.hz > 0) {
       wave_.switch_on(frame, s.hz);
-      if (keep_log_) log_.push_back(ToneFrames{frame, -1, s.hz, s.ns, -1});
+      if (keep_log_) {
+        const auto sounded = called_ns + static_cast<std::int64_t>((frame - start) * 1e9 / sample_rate);
+        log_.push_back(ToneFrames{frame, -1, s.hz, s.ns, -1, sounded});
+      }
     } else {
       wave_.switch_off(frame);
       if (keep_log_ && !log_.empty() && log_.back().off_ns < 0) {

@@ -20,8 +20,9 @@ class SdlSpeaker {
  public:
   static constexpr int sample_rate = 48000;
   static constexpr double level = 0.25 * 32767;
-  // Between a switch and its sound: room for the device's own buffering.
-  static constexpr std::int64_t latency_ns = 50'000'000;
+  // Between a switch and its sound: room for the device's own buffering (one
+  // 10 ms buffer being played, one being filled) and a few milliseconds to spare.
+  static constexpr std::int64_t latency_ns = 25'000'000;
   static constexpr std::int64_t close_after_ns = 500'000'000;
 
   SdlSpeaker() = default;

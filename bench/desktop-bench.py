@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""Horavant beside xclock -update 1, each on its own Xvfb, measured in the same run.
+
+Drives build/horavant with xdotool through its phases (title wait, menu idle, menu
+with the pointer moving, clock, clock with tick and digital time) and measures each
+over the same interval as xclock: CPU (program plus its X server, which does the
+drawing for xclock), context switches, peak resident memory and threads. With the
+host's trace (HORAVANT_TRACE) it also measures the first frame and the clock's pass
+lengths. Prints one table and exits 1 when a target is missed.
+
+Usage: bench/desktop-bench.py [--build build] [--seconds 30] [--audio disk]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TICK_NS = 65536e9 / 1193180
+CURTAIN_S = 10.4 + 1.0
+NOTICE_S = 8.0 + 2.0
+
+
+def start_xvfb():
+    r, w = os.pipe()
+    proc = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        number = f.readline().strip()
+    if not number:
+        sys.exit("Xvfb did not start")
+    return proc, ":" + number
+
+
+def cpu_ns(pid):
+    """The process's CPU clock: utime + stime of all its threads, living and ended, in ns."""
+    return time.clock_gettime_ns(((~pid) << 3) | 2)
+
+
+def stat_ticks(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def status(pid):
+    out = {}
+    for line in open(f"/proc/{pid}/status"):
+        key, _, value = line.partition(":")
+        out[key] = value.split()
+    return out
+
+
+def switches(pid):
+    vol = invol = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            s = status(f"{pid}/task/{task}")
+        except OSError:
+            continue  # ended meanwhile
+        vol += int(s["voluntary_ctxt_switches"][0])
+        invol += int(s["nonvoluntary_ctxt_switches"][0])
+    return vol, invol
+
+
+def snapshot(pid):
+    return {"ns": cpu_ns(pid), "ticks": stat_ticks(pid), "cs": switches(pid)}
+
+
+class Pair:
+    """A program and the X server it draws on."""
+
+    def __init__(self, name, proc, xvfb):
+        self.name, self.proc, self.xvfb = name, proc, xvfb
+
+    def begin(self):
+        self.a = (snapshot(self.proc.pid), snapshot(self.xvfb.pid), time.monotonic_ns())
+
+    def end(self):
+        b = (snapshot(self.proc.pid), snapshot(self.xvfb.pid), time.monotonic_ns())
+        a = self.a
+        secs = (b[2] - a[2]) / 1e9
+        hz = os.sysconf("SC_CLK_TCK")
+        cpu = sum(b[i]["ns"] - a[i]["ns"] for i in (0, 1)) / 1e9
+        ticks = sum(b[i]["ticks"] - a[i]["ticks"] for i in (0, 1)) / hz
+        s = status(self.proc.pid)
+        return {
+            "CPU % (prog + X)": 100 * cpu / secs,
+            "  of it X server %": 100 * (b[1]["ns"] - a[1]["ns"]) / 1e9 / secs,
+            "CPU % (stat ticks)": 100 * ticks / secs,
+            "voluntary cs/s": (b[0]["cs"][0] - a[0]["cs"][0]) / secs,
+            "involuntary cs/s": (b[0]["cs"][1] - a[0]["cs"][1]) / secs,
+            "peak RSS MB": int(s["VmHWM"][0]) / 1024,
+            "threads": int(s["Threads"][0]),
+        }
+
+
+def xdo(display, *args):
+    subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": display}, check=True,
+                   stdout=subprocess.PIPE)
+
+
+def keys(display, *names):
+    for k in names:
+        xdo(display, "key", k)
+        time.sleep(0.3)  # one menu step at a time, as a person types
+
+
+class Pointer(threading.Thread):
+    """Moves the pointer across the screen every 50 ms until stopped."""
+
+    def __init__(self, display):
+        super().__init__(daemon=True)
+        self.display, self.stop = display, threading.Event()
+
+    def run(self):
+        i = 0
+        while not self.stop.is_set():
+            x = (i * 37) % 1920
+            y = (i * 23) % 1200
+            xdo(self.display, "mousemove", str(x), str(y))
+            i += 1
+            self.stop.wait(0.05)
+
+
+def read_trace(path):
+    events = []
+    try:
+        for line in open(path):
+            w = line.split()
+            if len(w) >= 2:
+                events.append((w[0], int(w[1])))
+    except OSError:
+        pass
+    return events
+
+
+def passes(events, t0, t1):
+    """Pass lengths in ticks: from one present after the marker is drawn to the next.
+    The present just before a tone starts belongs to the tone, not to a pass."""
+    marks, tones = [], []
+    for i, (kind, ns) in enumerate(events):
+        if not t0 <= ns <= t1:
+            continue
+        if kind == "tone-on":
+            tones.append(ns)
+        if kind == "present":
+            nxt = events[i + 1] if i + 1 < len(events) else None
+            if nxt and nxt[0] == "tone-on" and nxt[1] - ns < 5_000_000:
+                continue
+            marks.append(ns)
+    plain, toned, short = [], [], 0
+    for a, b in zip(marks, marks[1:]):
+        ticks = (b - a) / TICK_NS
+        if ticks < 2:
+            short += 1  # seconds 0: no pause, the hands are drawn at once
+        elif any(a < t < b for t in tones):
+            toned.append(ticks)
+        else:
+            plain.append(ticks)
+    return plain, toned, short
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--seconds", type=float, default=30, help="measuring time per phase")
+    ap.add_argument("--audio", default="disk", help="SDL_AUDIODRIVER for horavant (disk writes to /dev/null)")
+    ap.add_argument("--no-trace", action="store_true", help="run without the host's trace")
+    opt = ap.parse_args()
+    if opt.seconds < 30:
+        print("note: phases shorter than 30 s", file=sys.stderr)
+
+    tmp = tempfile.mkdtemp(prefix="hv-bench-")
+    trace = os.path.join(tmp, "trace")
+    xa, da = start_xvfb()
+    xb, db = start_xvfb()
+    children = [xa, xb]
+    try:
+        env = {**os.environ, "DISPLAY": da, "SDL_AUDIODRIVER": opt.audio, "SDL_DISKAUDIOFILE": "/dev/null"}
+        if not opt.no_trace:
+            env["HORAVANT_TRACE"] = trace
+        xclock = subprocess.Popen(["xclock", "-update", "1", "-geometry", "1280x960"],
+                                  env={**os.environ, "DISPLAY": db}, stderr=subprocess.DEVNULL)
+        children.append(xclock)
+        time.sleep(1)  # xclock up before horavant starts, so that the start is timed alone
+        t_exec = time.monotonic_ns()
+        horavant = subprocess.Popen([os.path.join(opt.build, "horavant")], env=env)
+        children.append(horavant)
+        ours, theirs = Pair("horavant", horavant, xa), Pair("xclock", xclock, xb)
+
+        win = subprocess.run(["xdotool", "search", "--sync", "--name", "^Horavant$"], env=env,
+                             stdout=subprocess.PIPE, text=True, check=True).stdout.split()[0]
+        xdo(da, "windowfocus", "--sync", win)
+        size = subprocess.run(["xdotool", "getwindowgeometry", win], env=env, stdout=subprocess.PIPE,
+                              text=True).stdout.split("Geometry:")[-1].strip()
+
+        results = []
+
+        def phase(name):
+            time.sleep(1)  # past the last key's redraw
+            ours.begin()
+            theirs.begin()
+            t0 = time.monotonic_ns()
+            time.sleep(opt.seconds)
+            t1 = time.monotonic_ns()
+            results.append((name, ours.end(), theirs.end(), t0, t1))
+            print(f"measured: {name}", file=sys.stderr)
+
+        phase("title wait")
+        keys(da, "a")
+        time.sleep(CURTAIN_S)
+        phase("menu idle")
+        pointer = Pointer(da)
+        pointer.start()
+        phase("menu, pointer moving")
+        pointer.stop.set()
+        pointer.join()
+        keys(da, "F1", "Return")
+        time.sleep(NOTICE_S)
+        phase("clock, options off")
+        keys(da, "a")  # restarts at the title
+        time.sleep(2)
+        keys(da, "a")
+        time.sleep(CURTAIN_S)
+        keys(da, "F1", "Right", "Right", "Return")
+        keys(da, "F1", "Right", "Down", "Return")
+        keys(da, "F1", "Return")
+        time.sleep(NOTICE_S)
+        phase("clock, tick + digital")
+    finally:
+        for p in reversed(children):
+            p.terminate()
+        for p in reversed(children):
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+    events = read_trace(trace)
+    presents = [ns for kind, ns in events if kind == "present"]
+    first_ms = (presents[0] - t_exec) / 1e6 if presents else None
+
+    failed = []
+
+    def target(ok, what):
+        if not ok:
+            failed.append(what)
+        return "ok" if ok else "MISSED"
+
+    print(f"window {size}, {opt.seconds:g} s per phase, horavant audio driver {opt.audio}")
+    print(f"{'phase / figure':32} {'horavant':>10} {'xclock':>10} {'ratio':>7}  target")
+    for name, a, b, t0, t1 in results:
+        print(f"-- {name}")
+        clock = name.startswith("clock")
+        idle = name in ("title wait", "menu idle")
+        for key in a:
+            ratio = a[key] / b[key] if b[key] else float("inf") if a[key] else 1.0
+            verdict = ""
+            if key == "CPU % (prog + X)":
+                if idle:
+                    verdict = "<= 0.05 % " + target(a[key] <= 0.05, f"{name}: CPU")
+                if clock:
+                    verdict = "<= 1.5 x xclock, <= 0.3 % " + target(
+                        a[key] <= 1.5 * b[key] and a[key] <= 0.3, f"{name}: CPU")
+            if key == "voluntary cs/s":
+                cs = a[key] + a["involuntary cs/s"]
+                if idle:
+                    verdict = f"all {cs:.1f}/s <= 3 " + target(cs <= 3, f"{name}: wake-ups")
+                if clock:
+                    verdict = f"all {cs:.1f}/s <= 25 " + target(cs <= 25, f"{name}: context switches")
+            if key == "peak RSS MB":
+                verdict = "<= 20 MB " + target(a[key] <= 20, f"{name}: memory")
+            fmt = "{:10.0f}" if key == "threads" else "{:10.3f}"
+            print(f"   {key:29} {fmt.format(a[key])} {fmt.format(b[key])} {ratio:7.2f}  {verdict}")
+        if clock and not opt.no_trace:
+            plain, toned, short = passes(events, t0, t1)
+            tone = "tick" in name
+            # Counted in boundaries: the spread is the wake-up and drawing time.
+            ok = bool(plain) and all(round(t) == 19 for t in plain) and \
+                all(round(t) == 20 for t in toned) and (bool(toned) or not tone or opt.seconds < 15)
+            span = lambda v: f"{min(v):.3f}-{max(v):.3f}" if v else "none"
+            print(f"   passes: {len(plain)} of {span(plain)} ticks (median "
+                  f"{statistics.median(plain) * TICK_NS / 1e9 if plain else 0:.4f} s), "
+                  f"{len(toned)} with the tick tone of {span(toned)} ticks, {short} at seconds 0  "
+                  f"19 (20) ticks {target(ok, name + ': pass length')}")
+    if first_ms is not None:
+        print(f"first frame after exec: {first_ms:.1f} ms  <= 100 ms {target(first_ms <= 100, 'first frame')}")
+    elif not opt.no_trace:
+        failed.append("no trace")
+    if failed:
+        print("missed: " + "; ".join(failed))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
