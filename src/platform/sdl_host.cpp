@@ -227,6 +227,14 @@ bool SdlHost::open_display(int width, int height) {
       std::fprintf(stderr, "Horavant: no display (%s)\n", SDL_GetError());
       return false;
     }
+    // Without a display SDL falls back to drivers that show nothing; a clock nobody
+    // can see is no display, unless someone asked for such a driver by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+      std::fprintf(stderr, "Horavant: no display (only SDL's %s video driver could start)\n", driver.c_str());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
     m.video = true;
     m.signals.wake_sdl(true);
   }

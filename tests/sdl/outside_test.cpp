@@ -9,12 +9,17 @@ namespace hv::test {
 namespace {
 
 TEST(SdlOutside, NoDisplayIsRuntimeError61) {
-  const Finished f = run({HV_HORAVANT}, {{"DISPLAY", std::nullopt},
-                                         {"WAYLAND_DISPLAY", std::nullopt},
-                                         {"SDL_VIDEODRIVER", "x11"},
-                                         {"SDL_AUDIODRIVER", "dummy"}});
-  EXPECT_EQ(f.status, 61);
-  EXPECT_EQ(f.out, "Horavant Runtime Error  061\n");
+  // With the X11 driver asked for, and with SDL left to choose, when it would fall
+  // back to a driver that shows nothing.
+  for (const std::optional<std::string>& driver : {std::optional<std::string>("x11"), std::optional<std::string>()}) {
+    const Finished f = run({HV_HORAVANT}, {{"DISPLAY", std::nullopt},
+                                           {"WAYLAND_DISPLAY", std::nullopt},
+                                           {"SDL_VIDEODRIVER", driver},
+                                           {"SDL_AUDIODRIVER", "dummy"}},
+                           10000);
+    EXPECT_EQ(f.status, 61) << driver.value_or("SDL's choice");
+    EXPECT_EQ(f.out, "Horavant Runtime Error  061\n");
+  }
 }
 
 TEST(SdlOutside, WithoutAnAudioDeviceTonesKeepTheirTimeSilently) {
