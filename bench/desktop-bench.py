@@ -220,6 +220,8 @@ def main():
         phase("menu, pointer moving")
         pointer.stop.set()
         pointer.join()
+        # Off the bar and the lists: a pointer resting on them takes part in the menu.
+        xdo(da, "mousemove", "640", "900")
         keys(da, "F1", "Return")
         time.sleep(NOTICE_S)
         phase("clock, options off")
