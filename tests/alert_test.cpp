@@ -61,6 +61,16 @@ class AlertTest : public SimTest {
   std::int64_t next() { return script_t += SimHost::ns(0.1); }
   void key(std::uint8_t ch, std::uint8_t scan) { host.key_at(next(), ch, scan); }
   void mouse(int x, int y, std::uint8_t buttons) { host.mouse_at(next(), x, y, buttons); }
+  // The left button already down before the box is shown.
+  void pressed_before(int x, int y) {
+    InputEvent press;
+    press.kind = EventKind::mouse;
+    press.x = x;
+    press.y = y;
+    press.buttons = left;
+    host.push(press);
+    give_processor();
+  }
   void click(int x, int y, std::uint8_t buttons = left) {
     mouse(x, y, buttons);
     mouse(x, y, 0);
@@ -237,13 +247,7 @@ TEST_F(AlertTest, KeysTypedBeforeTheBoxAreThrownAway) {
 }
 
 TEST_F(AlertTest, ThePressThatOpenedTheBoxDoesNotAnswerIt) {
-  InputEvent press;
-  press.kind = EventKind::mouse;
-  press.x = 335;
-  press.y = 205;
-  press.buttons = left;
-  host.push(press);
-  give_processor();
+  pressed_before(335, 205);
   ASSERT_EQ(machine().mouse_buttons, left);
   at([&] { EXPECT_EQ(pixel(about_x0, about_y0), 15); });  // shown, waiting for the release
   mouse(335, 205, 0);
@@ -262,13 +266,7 @@ TEST_F(AlertTest, ReturnsOnlyWhenTheButtonIsReleased) {
 }
 
 TEST_F(AlertTest, WaitingLetsTheHostSleep) {
-  InputEvent press;
-  press.kind = EventKind::mouse;
-  press.x = 10;
-  press.y = 10;
-  press.buttons = left;
-  host.push(press);
-  give_processor();
+  pressed_before(10, 10);
   host.mouse_at(SimHost::ns(60), 10, 10, 0);       // the release the box waits for
   host.mouse_at(SimHost::ns(120), 335, 205, left);  // the answer
   host.mouse_at(SimHost::ns(180), 335, 205, 0);     // the release after it
