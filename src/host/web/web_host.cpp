@@ -1,0 +1,180 @@
+#include "host/web/web_host.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "host/web/web_keys.hpp"
+#include "host/web/web_page.hpp"
+#include "machine/framebuffer.hpp"
+
+namespace hv {
+
+namespace {
+
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+
+}  // namespace
+
+WebHost::WebHost() {
+  for (std::size_t i = 0; i < colours_.size(); ++i) {
+    const Rgb& c = palette()[i];
+    // RGBA in memory order, as canvas image data has it.
+    colours_[i] = static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
+                  static_cast<std::uint32_t>(c.b) << 16 | 0xFF000000u;
+    palette_rgb_[3 * i] = c.r;
+    palette_rgb_[3 * i + 1] = c.g;
+    palette_rgb_[3 * i + 2] = c.b;
+  }
+}
+
+std::int64_t WebHost::monotonic_ns() { return static_cast<std::int64_t>(std::llround(page_now_ms() * 1e6)); }
+
+LocalTime WebHost::local_time() {
+  int v[7] = {};
+  page_local_time(v);
+  LocalTime t;
+  t.year = v[0];
+  t.month = v[1];
+  t.day = v[2];
+  t.hour = v[3];
+  t.minute = v[4];
+  t.second = std::min(v[5], 59);
+  t.nanos = static_cast<std::int64_t>(v[6]) * 1'000'000;
+  return t;
+}
+
+void WebHost::pump() {
+  PageEvent e;
+  while (page_next_event(e)) {
+    if (e.kind == 1) {
+      BrowserKey k;
+      k.code = e.code;
+      k.key = e.key;
+      k.ctrl = (e.mods & 1) != 0;
+      k.alt = (e.mods & 2) != 0;
+      k.shift = (e.mods & 4) != 0;
+      k.meta = (e.mods & 8) != 0;
+      scratch_.clear();
+      read_browser_key(k, scratch_);
+      pending_.insert(pending_.end(), scratch_.begin(), scratch_.end());
+    } else if (e.kind == 2) {
+      // Where the picture is shown now, or where it will be once it is redrawn.
+      const Placement p = stale_ ? place_picture(canvas_w_, canvas_h_, screen_w_, screen_h_) : scaler_.placement();
+      const ScreenPoint s = window_to_screen(p, screen_w_, screen_h_, e.x, e.y);
+      InputEvent m;
+      m.kind = EventKind::mouse;
+      m.x = s.x;
+      m.y = s.y;
+      m.buttons = static_cast<std::uint8_t>(e.buttons & (button_left | button_right));
+      pending_.push_back(m);
+    }
+  }
+  if (page_take_resize()) {
+    stale_ = true;
+    if (!shown_.empty()) redraw_all();
+  }
+}
+
+void WebHost::sleep_ms(double ms) {
+  page_wait(ms);
+  pump();
+}
+
+void WebHost::wait_until(std::int64_t deadline_ns) {
+  for (;;) {
+    pump();
+    if (!pending_.empty()) return;
+    const std::int64_t now = monotonic_ns();
+    speaker_.service(now);
+    if (now >= deadline_ns) return;
+    const std::int64_t until = std::min(deadline_ns, speaker_.next_service_ns());
+    page_wait(static_cast<double>(until - now) / 1e6);
+  }
+}
+
+void WebHost::yield(bool may_block) {
+  pump();
+  speaker_.service(monotonic_ns());
+  if (!pending_.empty()) return;
+  if (!may_block) {
+    // One turn of the browser's event loop: the canvas shows, input comes in.
+    sleep_ms(0);
+    return;
+  }
+  // Idle: nothing changes on the screen until input arrives.
+  for (;;) {
+    const std::int64_t next = speaker_.next_service_ns();
+    const std::int64_t now = monotonic_ns();
+    sleep_ms(next == never ? -1.0 : static_cast<double>(std::max<std::int64_t>(next - now, 0)) / 1e6);
+    if (!pending_.empty()) return;
+    speaker_.service(monotonic_ns());
+  }
+}
+
+bool WebHost::next_event(InputEvent& event) {
+  if (pending_.empty()) pump();
+  if (pending_.empty()) return false;
+  event = pending_.front();
+  pending_.pop_front();
+  return true;
+}
+
+bool WebHost::open_display(int width, int height) {
+  if (width != screen_w_ || height != screen_h_ || shown_.empty()) {
+    screen_w_ = width;
+    screen_h_ = height;
+    shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    stale_ = true;
+  }
+  return true;
+}
+
+void WebHost::present(const Framebuffer& fb, bool pointer_shown) {
+  if (fb.width() != screen_w_ || fb.height() != screen_h_) open_display(fb.width(), fb.height());
+  Rect d = fb.dirty();
+  if (stale_) d = Rect{0, 0, screen_w_ - 1, screen_h_ - 1};
+  if (!d.empty()) {
+    d.x0 = std::max(d.x0, 0);
+    d.y0 = std::max(d.y0, 0);
+    d.x1 = std::min(d.x1, screen_w_ - 1);
+    d.y1 = std::min(d.y1, screen_h_ - 1);
+    for (int y = d.y0; y <= d.y1; ++y) {
+      std::memcpy(shown_.data() + static_cast<std::size_t>(y * screen_w_ + d.x0), fb.row(y) + d.x0,
+                  static_cast<std::size_t>(d.x1 - d.x0 + 1));
+    }
+  }
+  if (stale_) {
+    redraw_all();
+  } else if (!d.empty()) {
+    draw(scaler_.window_rect(d));
+  }
+  const int want = pointer_shown ? 1 : 0;
+  if (want != pointer_) {
+    page_pointer(pointer_shown);
+    pointer_ = want;
+  }
+}
+
+void WebHost::redraw_all() {
+  page_canvas_size(canvas_w_, canvas_h_);
+  stale_ = false;
+  pixels_.assign(static_cast<std::size_t>(canvas_w_) * static_cast<std::size_t>(canvas_h_), colours_[0]);
+  const Placement p = place_picture(canvas_w_, canvas_h_, screen_w_, screen_h_);
+  scaler_.configure(screen_w_, screen_h_, p);
+  page_placed(p.x, p.y, p.w, p.h, screen_w_, screen_h_, shown_.data(), palette_rgb_.data());
+  draw(Rect{0, 0, canvas_w_ - 1, canvas_h_ - 1});
+}
+
+void WebHost::draw(const Rect& r) {
+  if (r.empty() || pixels_.empty()) return;
+  scaler_.draw(shown_.data(), colours_, pixels_.data(), static_cast<std::size_t>(canvas_w_), r);
+  page_blit(pixels_.data(), canvas_w_, canvas_h_, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
+}
+
+void WebHost::speaker_on(double hz) { speaker_.on(monotonic_ns(), hz); }
+
+void WebHost::speaker_off() { speaker_.off(monotonic_ns()); }
+
+}  // namespace hv

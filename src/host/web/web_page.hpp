@@ -1,0 +1,35 @@
+// The calls into the page (web_host.js), one thin function each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hv {
+
+double page_now_ms();
+// Year, month, day, hour, minute, second, millisecond of the local clock.
+void page_local_time(int out[7]);
+// Gives the thread back to the browser until input arrives, the page resizes, or
+// ms have passed (ms < 0: no time limit; 0: one turn of the event loop).
+void page_wait(double ms);
+
+struct PageEvent {
+  int kind = 0;  // 0 none, 1 key, 2 mouse
+  std::string code, key;
+  int x = 0, y = 0, buttons = 0, mods = 0;
+};
+bool page_pending();
+bool page_next_event(PageEvent& e);
+// True once after the canvas changed its size; w and h are its pixels now.
+bool page_take_resize();
+void page_canvas_size(int& w, int& h);
+void page_blit(const std::uint32_t* pixels, int w, int h, int x, int y, int rw, int rh);
+void page_pointer(bool shown);
+// Where the picture now lies, for the page's test hooks.
+void page_placed(int x, int y, int w, int h, int screen_w, int screen_h, const std::uint8_t* shown,
+                 const std::uint8_t* palette_rgb);
+double page_audio_open();
+void page_audio_close();
+void page_ended(int exit_code);
+
+}  // namespace hv

@@ -1,0 +1,61 @@
+// The PC speaker on the page's audio stream. The stream runs only while tones
+// sound and for a short while after, since a running stream wakes the page many
+// times a second even when it plays nothing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "host/square_wave.hpp"
+
+namespace hv {
+
+class WebSpeaker {
+ public:
+  static constexpr double level = 0.25 * 32767;
+  // Between a switch and its sound: the stream's own buffering (two blocks of
+  // 1024 samples at 48 kHz) and a few milliseconds to spare.
+  static constexpr std::int64_t latency_ns = 50'000'000;
+  static constexpr std::int64_t close_after_ns = 500'000'000;
+
+  struct Tone {
+    double on_frame = 0, off_frame = -1, hz = 0;
+    std::int64_t on_ns = 0, off_ns = -1;
+  };
+
+  void on(std::int64_t ns, double hz);
+  void off(std::int64_t ns);
+  void service(std::int64_t now_ns);
+  std::int64_t next_service_ns() const {
+    return open_ && !sounding_ ? next_service_ : std::numeric_limits<std::int64_t>::max();
+  }
+  // Called by the stream for its next n samples (floats in -1..1).
+  const float* fill(int n, std::int64_t called_ns);
+  // For tests: where each tone landed in the stream.
+  const std::vector<Tone>& log() const { return log_; }
+  double sample_rate() const { return rate_; }
+
+ private:
+  struct Switch {
+    std::int64_t ns;
+    double hz;  // 0 for off
+  };
+  bool open(std::int64_t anchor_ns);
+  void close();
+
+  bool open_ = false;
+  bool sounding_ = false;
+  std::int64_t next_service_ = 0;
+  double rate_ = 48000;
+  std::deque<Switch> switches_;
+  SquareWave wave_{48000, level};
+  std::int64_t anchor_ns_ = 0;
+  double slip_ = 0, last_frame_ = 0;
+  std::vector<std::int16_t> samples_;
+  std::vector<float> floats_;
+  std::vector<Tone> log_;
+};
+
+}  // namespace hv

@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""End to end in the browser: the page in headless Chromium, worked with keys and
+the mouse, against horavant-sim's shots of the same states, pixel for pixel.
+
+    web_e2e.py --page build-web --sim build/horavant-sim [--keep DIR]
+
+Each state is compared twice: the picture the program last presented (the page's
+test hook) and the canvas itself, sampled at the centre of each screen pixel.
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+START = "2024-05-17 10:09:00"
+START_MS = 1715940540000  # the same instant in UTC, the zone the page is given
+VIEW_W, VIEW_H = 1280, 960  # a whole-number enlargement of both screens at 4:3
+
+
+# -- horavant-sim's shots
+
+def read_png(path):
+    """Width, height and RGB bytes of an 8-bit RGB PNG without interlacing."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour == 2 and interlace == 0, f"{path}: not 8-bit RGB"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    out = bytearray(stride * height)
+    prev = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out[y * stride:(y + 1) * stride] = line
+        prev = line
+    return width, height, bytes(out)
+
+
+def write_ppm(path, width, height, rgb):
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height))
+        f.write(rgb)
+
+
+class Sim:
+    """Runs horavant-sim scripts: keys at half-second steps after a start time."""
+
+    def __init__(self, program, work):
+        self.program = program
+        self.work = work
+        self.count = 0
+
+    def shots(self, lines, times):
+        self.count += 1
+        script = os.path.join(self.work, f"step{self.count}.hvs")
+        names = [os.path.join(self.work, f"step{self.count}-{i}.png") for i in range(len(times))]
+        with open(script, "w") as f:
+            f.write("\n".join(lines) + "\n")
+            for t, name in zip(times, names):
+                f.write(f"{t:.3f} shot {name}\n")
+        subprocess.run([self.program, "--start", START, script], check=True, cwd=self.work)
+        return [read_png(n) for n in names]
+
+
+# -- the steps: what is typed or clicked, and the script that gives the same state
+
+# (CDP code, key, text, Windows key code) of the keys the steps use.
+KEYS = {
+    "a": ("KeyA", "a", "a", 65),
+    "F1": ("F1", "F1", "", 112),
+    "Enter": ("Enter", "Enter", "\r", 13),
+    "Esc": ("Escape", "Escape", "", 27),
+    "Left": ("ArrowLeft", "ArrowLeft", "", 37),
+    "Right": ("ArrowRight", "ArrowRight", "", 39),
+    "Down": ("ArrowDown", "ArrowDown", "", 40),
+    "Up": ("ArrowUp", "ArrowUp", "", 38),
+}
+
+
+class Session:
+    def __init__(self, browser, sim, keep):
+        self.b = browser
+        self.sim = sim
+        self.keep = keep
+        self.script = []   # the horavant-sim lines so far
+        self.t = 0.5       # time of the next scripted input
+        self.failures = []
+        self.passed = 0
+
+    # input, given to both
+
+    def key(self, name):
+        code, key, text, vk = KEYS[name]
+        self.b.key(code, key, text, windows_code=vk)
+        self.script.append(f"{self.t:.3f} key {name}")
+        self.t += 0.5
+
+    def click(self, sx, sy):
+        """A left click on screen pixel (sx, sy), placed through the page's letterbox."""
+        p = self.b.evaluate("Module.hv.debug.state().placed")
+        x = p["x"] + (sx + 0.5) * p["w"] / p["sw"]
+        y = p["y"] + (sy + 0.5) * p["h"] / p["sh"]
+        self.b.mouse("mouseMoved", x, y)
+        self.b.mouse("mousePressed", x, y, "left", 1, 1)
+        self.b.mouse("mouseReleased", x, y, "left", 0, 1)
+        self.script.append(f"{self.t:.3f} mouse {sx} {sy} left")
+        self.script.append(f"{self.t + 0.1:.3f} mouse {sx} {sy} none")
+        self.t += 0.5
+
+    def settle(self, seconds):
+        self.t += seconds
+
+    # comparing
+
+    def page_pictures(self):
+        got = self.b.evaluate("[Module.hv.debug.screen(), Module.hv.debug.canvas()]")
+        if not got or got[0] is None:
+            return None
+        return [(g["width"], g["height"], base64.b64decode(g["rgb"])) for g in got]
+
+    def check(self, name, expected, mask=None, timeout=30):
+        """Waits until the page shows the expected picture; records a failure if it never does."""
+        w, h, want = expected
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            pics = self.page_pictures()
+            if pics:
+                last = pics
+                diffs = [differing(want, (w, h), p, mask) for p in pics]
+                if all(d == 0 for d in diffs):
+                    print(f"ok   {name}")
+                    self.passed += 1
+                    return True
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        what = "nothing shown" if not last else \
+            ", ".join(f"{kind}: {differing(want, (w, h), p, mask)} pixels differ"
+                      for kind, p in zip(("presented", "canvas"), last))
+        print(f"FAIL {name}: {what}")
+        self.failures.append(name)
+        if self.keep and last:
+            write_ppm(os.path.join(self.keep, f"{name}-expected.ppm"), w, h, want)
+            for kind, p in zip(("presented", "canvas"), last):
+                write_ppm(os.path.join(self.keep, f"{name}-{kind}.ppm"), p[0], p[1], p[2])
+        return False
+
+    def expect(self, name, wait=1.5):
+        """The scripted state after the inputs so far, checked on the page."""
+        shot = self.sim.shots(self.script, [self.t + wait])[0]
+        return self.check(name, shot)
+
+
+def differing(want, size, got, mask):
+    w, h = size
+    if (got[0], got[1]) != (w, h):
+        return w * h
+    have = got[2]
+    if have == want and mask is None:
+        return 0
+    n = 0
+    for i in range(w * h):
+        if mask is not None and mask[i]:
+            continue
+        if have[3 * i:3 * i + 3] != want[3 * i:3 * i + 3]:
+            n += 1
+    return n
+
+
+def varying(shots):
+    """Pixels that are not the same in every shot."""
+    w, h, first = shots[0]
+    mask = bytearray(w * h)
+    for _, _, rgb in shots[1:]:
+        if rgb == first:
+            continue
+        for i in range(w * h):
+            if rgb[3 * i:3 * i + 3] != first[3 * i:3 * i + 3]:
+                mask[i] = 1
+    return mask
+
+
+def serve(folder):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# The page's clock reads START when the page loads, in UTC, and runs on from there.
+CLOCK_SHIFT = """
+(() => {
+  const RealDate = Date, shift = %d - RealDate.now();
+  class ShiftedDate extends RealDate {
+    constructor(...a) { if (a.length === 0) super(RealDate.now() + shift); else super(...a); }
+    static now() { return RealDate.now() + shift; }
+  }
+  window.Date = ShiftedDate;
+})();
+""" % START_MS
+
+
+def run(args):
+    work = tempfile.mkdtemp(prefix="hv-web-e2e-")
+    sim = Sim(os.path.abspath(args.sim), work)
+    server = serve(os.path.abspath(args.page))
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    log = os.path.join(args.keep or work, "chromium.log")
+    with cdp.Browser(VIEW_W, VIEW_H, log_path=log) as b:
+        b.open_page()
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
+        b.call("Emulation.setTimezoneOverride", {"timezoneId": "UTC"})
+        b.call("Page.addScriptToEvaluateOnNewDocument", {"source": CLOCK_SHIFT})
+        b.navigate(url)
+        b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
+        s = Session(b, sim, args.keep)
+
+        s.check("title", sim.shots([], [1.0])[0])
+        s.key("a")
+        s.settle(11)
+        s.expect("settings-panel")
+
+        s.key("F1")
+        s.expect("open-list")
+        s.key("Esc")
+        s.expect("list-closed")
+
+        # The mouse through a letterbox: a page wider than 4:3.
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": 1000, "height": 600, "deviceScaleFactor": 1, "mobile": False})
+        b.wait_for("Module.hv.debug.state().placed.w === 800", 10)
+        bars = b.evaluate("(() => { const c = document.getElementById('screen');"
+                          " const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+                          " return [c.width, c.height, d[4 * (300 * c.width + 50)], d[4 * (300 * c.width + 950) + 1]]; })()")
+        if bars != [1000, 600, 0, 0]:
+            print(f"FAIL letterbox: canvas and bars {bars}")
+            s.failures.append("letterbox")
+        else:
+            print("ok   letterbox")
+            s.passed += 1
+        s.click(150, 6)  # "Einstellung"
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
+        b.wait_for("Module.hv.debug.state().placed.w === 1280", 10)
+        s.expect("list-opened-by-click")
+        s.key("Esc")
+
+        s.key("F1")
+        s.key("Left")   # from the first title round to the last, Infos
+        s.key("Enter")  # Version
+        s.expect("about-box")
+        s.key("Enter")
+        s.expect("about-box-closed")
+
+        # All four options on, as the README's settings picture.
+        for k in ("F1", "Right", "Enter", "F1", "Right", "Down", "Enter",
+                  "F1", "Right", "Right", "Enter", "F1", "Right", "Right", "Down", "Enter"):
+            s.key(k)
+        s.expect("settings-all-on")
+
+        # Programmstart: the notice for about 7.7 s, then the clock. The marker, the
+        # hands and the digital time move; every pixel that changes in the scripted
+        # minute after the start is left out.
+        s.key("F1")
+        s.key("Enter")
+        begin = s.t + 9.5
+        # A pass of the clock takes a little more than a second, so some seconds are
+        # skipped; runs started at other phases show the ones this run skips.
+        head, (f1, enter) = s.script[:-2], s.script[-2:]
+        shots = []
+        for phase in (0.0, 0.35, 0.7):
+            moved = [f"{float(line.split()[0]) + phase:.3f} {' '.join(line.split()[1:])}" for line in (f1, enter)]
+            shots += sim.shots(head + moved, [begin + phase + i for i in range(62)])
+        s.check("clock-dial", shots[0], mask=varying(shots), timeout=40)
+        s.t = begin + 65
+
+        # Any key restarts the program at its title screen.
+        s.key("a")
+        s.check("restart-title", sim.shots([], [1.0])[0])
+
+        # Programmende leaves a line on the page, and a way to start again.
+        s.key("a")
+        s.settle(11)
+        s.expect("settings-panel-again")
+        for k in ("F1", "Down", "Down", "Enter"):
+            s.key(k)
+        try:
+            b.wait_for("Module.hv.debug.state().ended", 10)
+            text = b.evaluate("document.getElementById('ended').hidden ? '' :"
+                              " document.getElementById('ended-text').textContent")
+            assert text == "Horavant wurde beendet.", text
+            b.evaluate("document.getElementById('again').click()")
+            b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0"
+                       " && !Module.hv.debug.state().ended", 30)
+            print("ok   programmende")
+            s.passed += 1
+        except (cdp.CdpError, AssertionError) as e:
+            print(f"FAIL programmende: {e}")
+            s.failures.append("programmende")
+        s.check("title-after-start-again", sim.shots([], [1.0])[0])
+
+        errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
+        if errors:
+            print("FAIL page errors:", errors[:3])
+            s.failures.append("page errors")
+    server.shutdown()
+    failed = len(s.failures)
+    print(f"{s.passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--page", required=True, help="the built page's folder (build-web)")
+    ap.add_argument("--sim", required=True, help="horavant-sim")
+    ap.add_argument("--keep", help="folder for the pictures of failed steps and the browser's log")
+    args = ap.parse_args()
+    for path, what in ((os.path.join(args.page, "index.html"), "the page"), (args.sim, "horavant-sim")):
+        if not os.path.exists(path):
+            print(f"{path} is missing ({what}); build it first", file=sys.stderr)
+            return 2
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    return run(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
