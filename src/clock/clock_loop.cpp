@@ -2,7 +2,7 @@
 
 #include "clock/clock_options.hpp"
 #include "clock/dial.hpp"
-#include "platform/platform.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 

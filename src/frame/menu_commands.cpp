@@ -1,10 +1,9 @@
 #include "frame/menu_commands.hpp"
 
 #include "clock/clock_loop.hpp"
+#include "clock/settings.hpp"
 #include "frame/menu_table.hpp"
-#include "frame/settings.hpp"
-#include "platform/alert.hpp"
-#include "platform/platform.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 
