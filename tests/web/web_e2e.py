@@ -143,6 +143,12 @@ class Session:
         self.script.append(f"{self.t + 0.1:.3f} mouse {sx} {sy} none")
         self.t += 0.5
 
+    def move(self, sx, sy):
+        p = self.b.evaluate("Module.hv.debug.state().placed")
+        self.b.mouse("mouseMoved", p["x"] + (sx + 0.5) * p["w"] / p["sw"], p["y"] + (sy + 0.5) * p["h"] / p["sh"])
+        self.script.append(f"{self.t:.3f} mouse {sx} {sy} none")
+        self.t += 0.5
+
     def settle(self, seconds):
         self.t += seconds
 
@@ -268,6 +274,13 @@ def run(args):
         s.key("Esc")
         s.expect("list-closed")
 
+        s.key("F1")
+        s.key("Left")   # from the first title round to the last, Infos
+        s.key("Enter")  # Version
+        s.expect("about-box")
+        s.key("Enter")
+        s.expect("about-box-closed")
+
         # The mouse through a letterbox: a page wider than 4:3.
         b.call("Emulation.setDeviceMetricsOverride",
                {"width": 1000, "height": 600, "deviceScaleFactor": 1, "mobile": False})
@@ -286,18 +299,13 @@ def run(args):
                {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
         b.wait_for("Module.hv.debug.state().placed.w === 1280", 10)
         s.expect("list-opened-by-click")
-        s.key("Esc")
+        s.click(170, 36)  # "Datum einblenden"
+        s.move(600, 300)  # off the menu, so that it leaves the keys alone
+        s.expect("date-on-by-click")
 
-        s.key("F1")
-        s.key("Left")   # from the first title round to the last, Infos
-        s.key("Enter")  # Version
-        s.expect("about-box")
-        s.key("Enter")
-        s.expect("about-box-closed")
-
-        # All four options on, as the README's settings picture.
-        for k in ("F1", "Right", "Enter", "F1", "Right", "Down", "Enter",
-                  "F1", "Right", "Right", "Enter", "F1", "Right", "Right", "Down", "Enter"):
+        # The other three options with the keys: all four on, as in the README's picture.
+        for k in ("F1", "Right", "Down", "Enter", "F1", "Right", "Right", "Enter",
+                  "F1", "Right", "Right", "Down", "Enter"):
             s.key(k)
         s.expect("settings-all-on")
 

@@ -62,7 +62,7 @@ void WebHost::pump() {
     } else if (e.kind == 2) {
       // Where the picture is shown now, or where it will be once it is redrawn.
       const Placement p = stale_ ? place_picture(canvas_w_, canvas_h_, screen_w_, screen_h_) : scaler_.placement();
-      const ScreenPoint s = window_to_screen(p, screen_w_, screen_h_, e.x, e.y);
+      const Point s = window_to_screen(p, screen_w_, screen_h_, e.x, e.y);
       InputEvent m;
       m.kind = EventKind::mouse;
       m.x = s.x;
@@ -163,7 +163,7 @@ void WebHost::redraw_all() {
   pixels_.assign(static_cast<std::size_t>(canvas_w_) * static_cast<std::size_t>(canvas_h_), colours_[0]);
   const Placement p = place_picture(canvas_w_, canvas_h_, screen_w_, screen_h_);
   scaler_.configure(screen_w_, screen_h_, p);
-  page_placed(p.x, p.y, p.w, p.h, screen_w_, screen_h_, shown_.data(), palette_rgb_.data());
+  page_placed(p.area.x0, p.area.y0, p.area.width(), p.area.height(), screen_w_, screen_h_, shown_.data(), palette_rgb_.data());
   draw(Rect{0, 0, canvas_w_ - 1, canvas_h_ - 1});
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "machine/cp437.hpp"
+#include "machine/pc_keys.hpp"
 
 namespace hv {
 
@@ -38,36 +39,44 @@ bool single_character(std::string_view key, char32_t& c) {
 }  // namespace
 
 std::uint8_t pc_scan_code_of(std::string_view code) {
+  // Keys by their place on a US keyboard, named keys by their name, as in the window.
+  auto typing = [](char c) { return pc_key_typing(c)->scan; };
+  auto named = [](std::string_view name) { return pc_key_named(name)->scan; };
   if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
-    static constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-    return letters[code[3] - 'A'];
+    return typing(static_cast<char>(code[3] - 'A' + 'a'));
   }
-  if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') {
-    return static_cast<std::uint8_t>(code[5] == '0' ? 11 : 2 + (code[5] - '1'));
+  if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') return typing(code[5]);
+  if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F' && code[1] >= '1' && code[1] <= '9') {
+    const auto key = pc_key_named(code);
+    return key ? key->scan : 0;
   }
-  if ((code.size() == 2 || code.size() == 3) && code[0] == 'F') {
-    const int n = code.size() == 2 ? code[1] - '0' : (code[1] - '0') * 10 + (code[2] - '0');
-    if (n >= 1 && n <= 10) return static_cast<std::uint8_t>(58 + n);
-    if (n == 11) return 87;
-    if (n == 12) return 88;
-    return 0;
-  }
-  static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 43> table{{
-      {"Enter", 28},         {"Escape", 1},          {"Backspace", 14},     {"Tab", 15},
-      {"Space", 57},         {"Minus", 12},          {"Equal", 13},         {"BracketLeft", 26},
-      {"BracketRight", 27},  {"Backslash", 43},      {"Semicolon", 39},     {"Quote", 40},
-      {"Backquote", 41},     {"Comma", 51},          {"Period", 52},        {"Slash", 53},
-      {"IntlBackslash", 86}, {"Insert", 82},         {"Home", 71},          {"PageUp", 73},
-      {"Delete", 83},        {"End", 79},            {"PageDown", 81},      {"ArrowRight", 77},
-      {"ArrowLeft", 75},     {"ArrowDown", 80},      {"ArrowUp", 72},       {"NumpadDivide", 53},
-      {"NumpadMultiply", 55}, {"NumpadSubtract", 74}, {"NumpadAdd", 78},    {"NumpadEnter", 28},
-      {"Numpad1", 79},       {"Numpad2", 80},        {"Numpad3", 81},       {"Numpad4", 75},
-      {"Numpad5", 76},       {"Numpad6", 77},        {"Numpad7", 71},       {"Numpad8", 72},
-      {"Numpad9", 73},       {"Numpad0", 82},        {"NumpadDecimal", 83},
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> by_name{{
+      {"Enter", "Enter"}, {"Escape", "Esc"},    {"Backspace", "Backspace"}, {"Tab", "Tab"},
+      {"Insert", "Ins"},  {"Home", "Home"},     {"PageUp", "PgUp"},         {"Delete", "Del"},
+      {"End", "End"},     {"PageDown", "PgDn"}, {"ArrowRight", "Right"},    {"ArrowLeft", "Left"},
+      {"ArrowDown", "Down"}, {"ArrowUp", "Up"}, {"Space", "Space"},         {"NumpadEnter", "Enter"},
   }};
-  const auto it = std::find_if(table.begin(), table.end(), [code](const auto& e) { return e.first == code; });
-  return it == table.end() ? 0 : it->second;
+  for (const auto& [browser, pc] : by_name) {
+    if (code == browser) return named(pc);
+  }
+  static constexpr std::array<std::pair<std::string_view, char>, 11> by_character{{
+      {"Minus", '-'}, {"Equal", '='}, {"BracketLeft", '['}, {"BracketRight", ']'}, {"Backslash", '\\'},
+      {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'}, {"Comma", ','}, {"Period", '.'}, {"Slash", '/'},
+  }};
+  for (const auto& [browser, c] : by_character) {
+    if (code == browser) return typing(c);
+  }
+  // The keypad, and the key beside the left Shift on a German keyboard.
+  static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 16> others{{
+      {"IntlBackslash", 86}, {"NumpadDivide", 53}, {"NumpadMultiply", 55}, {"NumpadSubtract", 74},
+      {"NumpadAdd", 78},     {"Numpad1", 79},      {"Numpad2", 80},        {"Numpad3", 81},
+      {"Numpad4", 75},       {"Numpad5", 76},      {"Numpad6", 77},        {"Numpad7", 71},
+      {"Numpad8", 72},       {"Numpad9", 73},      {"Numpad0", 82},        {"NumpadDecimal", 83},
+  }};
+  for (const auto& [browser, scan] : others) {
+    if (code == browser) return scan;
+  }
+  return 0;
 }
 
 void read_browser_key(const BrowserKey& k, std::vector<InputEvent>& out) {
@@ -90,8 +99,8 @@ void read_browser_key(const BrowserKey& k, std::vector<InputEvent>& out) {
     out.push_back(key_entry(static_cast<std::uint8_t>(lower - 'a' + 1), scan));
   } else if (single_character(k.key, c)) {
     // A character the code page lacks still counts as a key, as in the window.
-    const std::uint8_t ch = cp437_from_unicode(c);
-    if (ch != 0 || scan != 0) out.push_back(key_entry(ch, scan));
+    const std::uint8_t typed = cp437_from_unicode(c);
+    if (typed != 0 || scan != 0) out.push_back(key_entry(typed, scan));
   } else if (scan != 0 && k.key != "Dead" && k.key != "Process" && k.key != "Unidentified") {
     out.push_back(key_entry(0, scan));
   }

@@ -1,0 +1,29 @@
+# The page for the browser, configured with emcmake into its own tree (scripts/web.sh
+# does it). Only the libraries the page needs are built: no SDL, no tests. The font
+# converter must run on the build machine, so a native build lends it, and the icon.
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "HORAVANT_WEB needs Emscripten: configure with 'emcmake cmake' (scripts/web.sh does)")
+endif()
+set(HV_NATIVE_BUILD "" CACHE PATH "A native build of Horavant with psf2cpp and the icon made")
+foreach(file psf2cpp generated/horavant.png)
+  if(NOT EXISTS "${HV_NATIVE_BUILD}/${file}")
+    message(FATAL_ERROR "${HV_NATIVE_BUILD}/${file} is missing: HV_NATIVE_BUILD must name a native build "
+                        "with the targets psf2cpp and horavant_icon built (scripts/web.sh makes one)")
+  endif()
+endforeach()
+set(HV_CONSOLEFONTS "/usr/share/consolefonts" CACHE PATH "Folder with the PSF console fonts")
+
+# The desktop's hardening flags mean nothing to WebAssembly; exceptions must be on
+# everywhere, since restart, end and run-time errors unwind with them.
+set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "")
+set_property(DIRECTORY PROPERTY LINK_OPTIONS "")
+set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+set(HORAVANT_SDL OFF)
+
+add_executable(psf2cpp IMPORTED)
+set_target_properties(psf2cpp PROPERTIES IMPORTED_LOCATION "${HV_NATIVE_BUILD}/psf2cpp" CROSSCOMPILING_EMULATOR "")
+
+add_subdirectory(src)
+add_subdirectory(src/host/web)
