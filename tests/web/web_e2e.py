@@ -195,18 +195,22 @@ class Session:
 
 
 def differing(want, size, got, mask):
+    """How many pixels differ, leaving out the masked ones; rows that agree are skipped whole."""
     w, h = size
     if (got[0], got[1]) != (w, h):
         return w * h
     have = got[2]
-    if have == want and mask is None:
+    if have == want:
         return 0
-    n = 0
-    for i in range(w * h):
-        if mask is not None and mask[i]:
+    n, stride = 0, 3 * w
+    for y in range(h):
+        row = slice(y * stride, (y + 1) * stride)
+        if have[row] == want[row]:
             continue
-        if have[3 * i:3 * i + 3] != want[3 * i:3 * i + 3]:
-            n += 1
+        for x in range(w):
+            i = y * w + x
+            if not (mask and mask[i]) and have[3 * i:3 * i + 3] != want[3 * i:3 * i + 3]:
+                n += 1
     return n
 
 
@@ -214,12 +218,18 @@ def varying(shots):
     """Pixels that are not the same in every shot."""
     w, h, first = shots[0]
     mask = bytearray(w * h)
+    stride = 3 * w
     for _, _, rgb in shots[1:]:
         if rgb == first:
             continue
-        for i in range(w * h):
-            if rgb[3 * i:3 * i + 3] != first[3 * i:3 * i + 3]:
-                mask[i] = 1
+        for y in range(h):
+            row = slice(y * stride, (y + 1) * stride)
+            if rgb[row] == first[row]:
+                continue
+            for x in range(w):
+                i = y * w + x
+                if rgb[3 * i:3 * i + 3] != first[3 * i:3 * i + 3]:
+                    mask[i] = 1
     return mask
 
 
@@ -322,7 +332,9 @@ def run(args):
         for phase in (0.0, 0.35, 0.7):
             moved = [f"{float(line.split()[0]) + phase:.3f} {' '.join(line.split()[1:])}" for line in (f1, enter)]
             shots += sim.shots(head + moved, [begin + phase + i for i in range(62)])
-        s.check("clock-dial", shots[0], mask=varying(shots), timeout=40)
+        mask = varying(shots)
+        print(f"     clock: {sum(mask)} of {len(mask)} pixels change in the scripted minutes and are left out")
+        s.check("clock-dial", shots[0], mask=mask, timeout=40)
         s.t = begin + 65
 
         # Any key restarts the program at its title screen.

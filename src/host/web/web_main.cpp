@@ -1,6 +1,8 @@
 // The horavant program in the browser: the same program on the page's host.
 #include <emscripten.h>
 
+#include <vector>
+
 #include "frame/program.hpp"
 #include "host/web/web_host.hpp"
 #include "host/web/web_page.hpp"
@@ -13,8 +15,8 @@ hv::WebHost* the_host = nullptr;
 
 // The audio stream's callback: the next n samples.
 extern "C" EMSCRIPTEN_KEEPALIVE const float* hv_web_fill(int n) {
-  static float silence[16384];
-  if (the_host == nullptr || n > 16384) return silence;
+  static const std::vector<float> silence(16384, 0.0f);
+  if (the_host == nullptr || n > 16384) return silence.data();
   return the_host->fill_audio(n);
 }
 

@@ -1,0 +1,38 @@
+// The page calls that web_page.cpp declares, as an Emscripten JavaScript library.
+mergeInto(LibraryManager.library, {
+  hv_page_now: function () { return performance.now(); },
+  hv_page_local: function (out) {
+    var d = new Date();
+    var v = [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds(),
+             d.getMilliseconds()];
+    for (var i = 0; i < 7; ++i) HEAP32[(out >> 2) + i] = v[i];
+  },
+  // Suspends the program (Asyncify) until the page's wait ends.
+  hv_page_wait: function (ms) {
+    return Asyncify.handleAsync(function () { return Module.hv.wait(ms); });
+  },
+  hv_page_pending: function () { return Module.hv.pending(); },
+  hv_page_next: function (nums, code, codeLen, key, keyLen) {
+    var e = Module.hv.next();
+    if (!e) return 0;
+    HEAP32[nums >> 2] = e.x;
+    HEAP32[(nums >> 2) + 1] = e.y;
+    HEAP32[(nums >> 2) + 2] = e.buttons;
+    HEAP32[(nums >> 2) + 3] = e.mods;
+    stringToUTF8(e.code, code, codeLen);
+    stringToUTF8(e.key, key, keyLen);
+    return e.kind;
+  },
+  hv_page_take_resize: function () { return Module.hv.takeResize() ? 1 : 0; },
+  hv_page_size: function (wh) {
+    var s = Module.hv.size();
+    HEAP32[wh >> 2] = s[0];
+    HEAP32[(wh >> 2) + 1] = s[1];
+  },
+  hv_page_blit: function (p, w, h, x, y, rw, rh) { Module.hv.blit(p, w, h, x, y, rw, rh); },
+  hv_page_pointer: function (shown) { Module.hv.pointer(shown !== 0); },
+  hv_page_placed: function (x, y, w, h, sw, sh, shown, pal) { Module.hv.placed(x, y, w, h, sw, sh, shown, pal); },
+  hv_page_audio_open: function () { return Module.hv.audio.open(); },
+  hv_page_audio_close: function () { Module.hv.audio.close(); },
+  hv_page_ended: function (code) { Module.hv.ended(code); },
+});
