@@ -137,6 +137,7 @@ Module.hv = (function () {
     },
   };
 
+  const tones = [];
   let placed = null;
   let palette = null;
 
@@ -187,6 +188,10 @@ Module.hv = (function () {
       palette = HEAPU8.slice(palettePtr, palettePtr + 48);
     },
     audio: audio,
+    tone(t) {
+      tones.push(t);
+      if (tones.length > 200) tones.shift();
+    },
     ended(code) {
       ended = true;
       queue.length = 0;
@@ -207,6 +212,10 @@ Module.hv = (function () {
         return { ended: ended, width: placed ? placed.sw : 0, height: placed ? placed.sh : 0, placed: placed,
                  cursor: canvas.style.cursor, printed: printed.slice() };
       },
+      // Tones as the stream sounded them: where they began and ended in its samples,
+      // and when the program switched them (performance.now() milliseconds).
+      tones() { return tones.slice(); },
+      audio() { return audio.ctx ? audio.ctx.state : 'none'; },
       screen() {
         return screenRgb((x, y, rgb, i) => {
           const c = HEAPU8[placed.shownPtr + y * placed.sw + x] & 15;

@@ -13,6 +13,7 @@ void hv_page_blit(const void* pixels, int w, int h, int x, int y, int rw, int rh
 void hv_page_pointer(int shown);
 void hv_page_placed(int x, int y, int w, int h, int sw, int sh, const void* shown, const void* palette);
 double hv_page_audio_open();
+void hv_page_tone(double on_frame, double off_frame, double hz, double on_ms, double off_ms, double rate);
 void hv_page_audio_close();
 void hv_page_ended(int code);
 }
@@ -60,6 +61,9 @@ void page_placed(int x, int y, int w, int h, int screen_w, int screen_h, const s
 
 double page_audio_open() { return hv_page_audio_open(); }
 void page_audio_close() { hv_page_audio_close(); }
+void page_tone(double on_frame, double off_frame, double hz, std::int64_t on_ns, std::int64_t off_ns, double rate) {
+  hv_page_tone(on_frame, off_frame, hz, static_cast<double>(on_ns) / 1e6, static_cast<double>(off_ns) / 1e6, rate);
+}
 void page_ended(int exit_code) { hv_page_ended(exit_code); }
 
 }  // namespace hv

@@ -29,6 +29,8 @@ void page_pointer(bool shown);
 void page_placed(int x, int y, int w, int h, int screen_w, int screen_h, const std::uint8_t* shown,
                  const std::uint8_t* palette_rgb);
 double page_audio_open();
+// A tone as the stream sounded it, for the page's test hooks.
+void page_tone(double on_frame, double off_frame, double hz, std::int64_t on_ns, std::int64_t off_ns, double rate);
 void page_audio_close();
 void page_ended(int exit_code);
 

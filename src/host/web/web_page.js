@@ -34,5 +34,8 @@ mergeInto(LibraryManager.library, {
   hv_page_placed: function (x, y, w, h, sw, sh, shown, pal) { Module.hv.placed(x, y, w, h, sw, sh, shown, pal); },
   hv_page_audio_open: function () { return Module.hv.audio.open(); },
   hv_page_audio_close: function () { Module.hv.audio.close(); },
+  hv_page_tone: function (onFrame, offFrame, hz, onMs, offMs, rate) {
+    Module.hv.tone({ onFrame: onFrame, offFrame: offFrame, hz: hz, onMs: onMs, offMs: offMs, rate: rate });
+  },
   hv_page_ended: function (code) { Module.hv.ended(code); },
 });

@@ -76,16 +76,16 @@ const float* WebSpeaker::fill(int n, std::int64_t called_ns) {
     last_frame_ = frame;
     if (s.hz > 0) {
       wave_.switch_on(frame, s.hz);
-      log_.push_back(Tone{frame, -1, s.hz, s.ns, -1});
+      tone_ = Tone{frame, -1, s.hz, s.ns, -1};
     } else {
       wave_.switch_off(frame);
-      if (!log_.empty() && log_.back().off_ns < 0) {
-        log_.back().off_frame = frame;
-        log_.back().off_ns = s.ns;
+      if (tone_.off_ns < 0) {
+        tone_.off_frame = frame;
+        tone_.off_ns = s.ns;
+        page_tone(tone_.on_frame, tone_.off_frame, tone_.hz, tone_.on_ns, tone_.off_ns, rate_);
       }
     }
   }
-  if (log_.size() > 4096) log_.erase(log_.begin(), log_.end() - 1024);
   wave_.render(samples_.data(), n);
   for (std::size_t i = 0; i < samples_.size(); ++i) floats_[i] = static_cast<float>(samples_[i]) / 32768.0f;
   return floats_.data();

@@ -20,6 +20,7 @@ class WebSpeaker {
   static constexpr std::int64_t latency_ns = 50'000'000;
   static constexpr std::int64_t close_after_ns = 500'000'000;
 
+  // Where a tone landed in the stream, in samples, and when it was switched.
   struct Tone {
     double on_frame = 0, off_frame = -1, hz = 0;
     std::int64_t on_ns = 0, off_ns = -1;
@@ -33,8 +34,6 @@ class WebSpeaker {
   }
   // Called by the stream for its next n samples (floats in -1..1).
   const float* fill(int n, std::int64_t called_ns);
-  // For tests: where each tone landed in the stream.
-  const std::vector<Tone>& log() const { return log_; }
   double sample_rate() const { return rate_; }
 
  private:
@@ -55,7 +54,7 @@ class WebSpeaker {
   double slip_ = 0, last_frame_ = 0;
   std::vector<std::int16_t> samples_;
   std::vector<float> floats_;
-  std::vector<Tone> log_;
+  Tone tone_{0, 0, 0, 0, 0};  // the last tone switched on; reported when it ends
 };
 
 }  // namespace hv

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""The page's CPU in headless Chromium, phase by phase, beside an empty page.
+
+Loads build-web/ (scripts/web.sh) from a local server in Debian's headless Chromium,
+works it with keys over the DevTools protocol, and measures the CPU of all of
+Chromium's processes (browser, renderer, GPU and utility processes) in each phase:
+an empty page first (what Chromium costs by itself), then the title wait, the menu
+idle, the clock with its options off and the clock with tick and digital time.
+Prints one table; exits 1 when an idle phase (title wait, menu idle) costs more
+than 0.5 % of a core above the empty page.
+
+Usage: bench/web-bench.py [--page build-web] [--seconds 20]
+"""
+import argparse
+import functools
+import http.server
+import os
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+import cdp  # noqa: E402
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+CURTAIN_S = 10.4 + 1.5
+NOTICE_S = 7.7 + 2.5
+IDLE_TARGET = 0.5
+
+
+def group_ticks(pgid):
+    """utime + stime of every living process in the group, in clock ticks, and their count."""
+    total = count = 0
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            fields = open(f"/proc/{name}/stat").read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == pgid:
+            total += int(fields[11]) + int(fields[12])
+            count += 1
+    return total, count
+
+
+def measure(browser, seconds):
+    pgid = browser.proc.pid
+    t0, n0 = group_ticks(pgid)
+    w0 = time.monotonic()
+    time.sleep(seconds)
+    t1, n1 = group_ticks(pgid)
+    wall = time.monotonic() - w0
+    return 100.0 * (t1 - t0) / CLK_TCK / wall, n1
+
+
+def serve(folder):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+KEYS = {
+    "a": ("KeyA", "a", "a", 65), "F1": ("F1", "F1", "", 112), "Enter": ("Enter", "Enter", "\r", 13),
+    "Right": ("ArrowRight", "ArrowRight", "", 39), "Down": ("ArrowDown", "ArrowDown", "", 40),
+}
+
+
+def press(b, *names):
+    for name in names:
+        code, key, text, vk = KEYS[name]
+        b.key(code, key, text, windows_code=vk)
+        time.sleep(0.3)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--page", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"))
+    ap.add_argument("--seconds", type=float, default=20)
+    args = ap.parse_args()
+    if not os.path.exists(os.path.join(args.page, "index.html")):
+        sys.exit(f"{args.page}/index.html is missing: run scripts/web.sh first")
+    server = serve(os.path.abspath(args.page))
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    rows = []
+    with cdp.Browser(1280, 960) as b:
+        b.open_page()
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": 1280, "height": 960, "deviceScaleFactor": 1, "mobile": False})
+        time.sleep(2)
+        rows.append(("empty page (about:blank)",) + measure(b, args.seconds))
+        b.navigate(url)
+        b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
+        time.sleep(8)  # V8 compiles the module once more, optimised, in the first seconds
+        rows.append(("title wait",) + measure(b, args.seconds))
+        press(b, "a")
+        time.sleep(CURTAIN_S)
+        rows.append(("menu idle",) + measure(b, args.seconds))
+        press(b, "F1", "Enter")
+        time.sleep(NOTICE_S)
+        rows.append(("clock, options off",) + measure(b, args.seconds))
+        press(b, "a")  # restart, then tick and digital time on
+        time.sleep(1)
+        press(b, "a")
+        time.sleep(CURTAIN_S)
+        press(b, "F1", "Right", "Down", "Enter", "F1", "Right", "Right", "Enter", "F1", "Enter")
+        time.sleep(NOTICE_S)
+        rows.append(("clock, tick and digital time",) + measure(b, args.seconds))
+        errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
+    server.shutdown()
+
+    base = rows[0][1]
+    print(f"Chromium {os.path.basename(cdp.CHROMIUM)} headless, page 1280x960, {args.seconds:.0f} s per phase;"
+          " CPU of all of Chromium's processes, % of one core")
+    print()
+    print("| Phase | CPU % | above the empty page | processes |")
+    print("|---|---|---|---|")
+    for name, cpu, procs in rows:
+        print(f"| {name} | {cpu:.3f} | {cpu - base:+.3f} | {procs} |")
+    failed = False
+    for name, cpu, _ in rows[1:3]:
+        if cpu - base > IDLE_TARGET:
+            print(f"target missed: {name} costs {cpu - base:.3f} % above the empty page (target {IDLE_TARGET} %)")
+            failed = True
+    if errors:
+        print("page errors:", errors[:3])
+        failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
