@@ -7,7 +7,7 @@ Chromium's processes (browser, renderer, GPU and utility processes) in each phas
 an empty page first (what Chromium costs by itself), then the title wait, the menu
 idle, the clock with its options off and the clock with tick and digital time.
 Prints one table; exits 1 when an idle phase (title wait, menu idle) costs more
-than 0.5 % of a core above the empty page.
+than 0.5 % of a core, counting all of Chromium's processes.
 
 Usage: bench/web-bench.py [--page build-web] [--seconds 20]
 """
@@ -29,29 +29,35 @@ IDLE_TARGET = 0.5
 
 
 def group_ticks(pgid):
-    """utime + stime of every living process in the group, in clock ticks, and their count."""
-    total = count = 0
+    """utime + stime of the group's living processes and of its renderers, in clock
+    ticks, and how many processes there are."""
+    total = renderer = count = 0
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
             fields = open(f"/proc/{name}/stat").read().rsplit(")", 1)[1].split()
+            if int(fields[2]) != pgid:
+                continue
+            cmdline = open(f"/proc/{name}/cmdline", "rb").read()
         except OSError:
             continue
-        if int(fields[2]) == pgid:
-            total += int(fields[11]) + int(fields[12])
-            count += 1
-    return total, count
+        ticks = int(fields[11]) + int(fields[12])
+        total += ticks
+        count += 1
+        if b"--type=renderer" in cmdline:
+            renderer += ticks
+    return total, renderer, count
 
 
 def measure(browser, seconds):
     pgid = browser.proc.pid
-    t0, n0 = group_ticks(pgid)
+    t0, r0, _ = group_ticks(pgid)
     w0 = time.monotonic()
     time.sleep(seconds)
-    t1, n1 = group_ticks(pgid)
+    t1, r1, n1 = group_ticks(pgid)
     wall = time.monotonic() - w0
-    return 100.0 * (t1 - t0) / CLK_TCK / wall, n1
+    return 100.0 * (t1 - t0) / CLK_TCK / wall, 100.0 * (r1 - r0) / CLK_TCK / wall, n1
 
 
 def serve(folder):
@@ -93,7 +99,7 @@ def main():
         b.open_page()
         b.call("Emulation.setDeviceMetricsOverride",
                {"width": 1280, "height": 960, "deviceScaleFactor": 1, "mobile": False})
-        time.sleep(2)
+        time.sleep(10)  # Chromium's own start-up work
         rows.append(("empty page (about:blank)",) + measure(b, args.seconds))
         b.navigate(url)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
@@ -115,18 +121,16 @@ def main():
         errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
     server.shutdown()
 
-    base = rows[0][1]
-    print(f"Chromium {os.path.basename(cdp.CHROMIUM)} headless, page 1280x960, {args.seconds:.0f} s per phase;"
-          " CPU of all of Chromium's processes, % of one core")
+    print(f"Headless Chromium, page 1280x960, {args.seconds:.0f} s per phase; CPU in % of one core")
     print()
-    print("| Phase | CPU % | above the empty page | processes |")
+    print("| Phase | all of Chromium's processes | the page's renderer | processes |")
     print("|---|---|---|---|")
-    for name, cpu, procs in rows:
-        print(f"| {name} | {cpu:.3f} | {cpu - base:+.3f} | {procs} |")
+    for name, cpu, renderer, procs in rows:
+        print(f"| {name} | {cpu:.3f} | {renderer:.3f} | {procs} |")
     failed = False
-    for name, cpu, _ in rows[1:3]:
-        if cpu - base > IDLE_TARGET:
-            print(f"target missed: {name} costs {cpu - base:.3f} % above the empty page (target {IDLE_TARGET} %)")
+    for name, cpu, _, _ in rows[1:3]:
+        if cpu > IDLE_TARGET:
+            print(f"target missed: {name} costs {cpu:.3f} % (target {IDLE_TARGET} %)")
             failed = True
     if errors:
         print("page errors:", errors[:3])

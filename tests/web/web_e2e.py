@@ -149,6 +149,16 @@ class Session:
         self.script.append(f"{self.t:.3f} mouse {sx} {sy} none")
         self.t += 0.5
 
+    def pointer(self, name, shown):
+        """The system's pointer over the canvas is shown exactly when the program shows it."""
+        cursor = self.b.evaluate("Module.hv.debug.state().cursor")
+        if (cursor != "none") == shown:
+            print(f"ok   {name}")
+            self.passed += 1
+        else:
+            print(f"FAIL {name}: the canvas's cursor is {cursor!r}")
+            self.failures.append(name)
+
     def settle(self, seconds):
         self.t += seconds
 
@@ -278,6 +288,7 @@ def run(args):
         s.key("a")
         s.settle(11)
         s.expect("settings-panel")
+        s.pointer("pointer-shown-in-the-menu-phase", True)
 
         s.key("F1")
         s.expect("open-list")
@@ -335,6 +346,7 @@ def run(args):
         mask = varying(shots)
         print(f"     clock: {sum(mask)} of {len(mask)} pixels change in the scripted minutes and are left out")
         s.check("clock-dial", shots[0], mask=mask, timeout=40)
+        s.pointer("pointer-hidden-in-the-clock", False)
 
         # The tick (420 Hz for less than a tick) at the seconds 14, 29, 44 and 59: in
         # the stream it lasts exactly as long as the program sounded it.
