@@ -159,6 +159,15 @@ class Session:
             print(f"FAIL {name}: the canvas's cursor is {cursor!r}")
             self.failures.append(name)
 
+    def fact(self, name, expression, timeout=5):
+        try:
+            self.b.wait_for(expression, timeout)
+            print(f"ok   {name}")
+            self.passed += 1
+        except cdp.CdpError as e:
+            print(f"FAIL {name}: {e}")
+            self.failures.append(name)
+
     def settle(self, seconds):
         self.t += seconds
 
@@ -284,7 +293,14 @@ def run(args):
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         s = Session(b, sim, args.keep)
 
-        s.check("title", sim.shots([], [1.0])[0])
+        title = sim.shots([], [1.0])[0]
+        s.check("title", title)
+        # F11 and Alt+Enter belong to the page: full screen, and the title still waits.
+        b.key("F11", "F11", windows_code=122)
+        s.fact("full-screen-by-F11", "!!document.fullscreenElement")
+        b.key("Enter", "Enter", "\r", modifiers=1, windows_code=13)
+        s.fact("window-again-by-Alt+Enter", "!document.fullscreenElement")
+        s.check("title-still-waiting", title, timeout=5)
         s.key("a")
         s.settle(11)
         s.expect("settings-panel")
@@ -380,10 +396,18 @@ def run(args):
             text = b.evaluate("document.getElementById('ended').hidden ? '' :"
                               " document.getElementById('ended-text').textContent")
             assert text == "Horavant wurde beendet.", text
+            print("ok   programmende")
+            s.passed += 1
+            # The page's own double-click works on, over the ended program's black screen.
+            x, y = VIEW_W / 2, VIEW_H / 2
+            for clicks in (1, 2):
+                b.mouse("mousePressed", x, y, "left", 1, clicks)
+                b.mouse("mouseReleased", x, y, "left", 0, clicks)
+            s.fact("full-screen-by-double-click", "!!document.fullscreenElement")
             b.evaluate("document.getElementById('again').click()")
             b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0"
                        " && !Module.hv.debug.state().ended", 30)
-            print("ok   programmende")
+            print("ok   start-again")
             s.passed += 1
         except (cdp.CdpError, AssertionError) as e:
             print(f"FAIL programmende: {e}")

@@ -179,8 +179,17 @@ Module.hv = (function () {
     },
     size() { return [canvas.width, canvas.height]; },
     blit(ptr, w, h, x, y, rw, rh) {
-      const pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h);
-      context.putImageData(pixels, 0, 0, x, y, rw, rh);
+      if (rw === w && rh === h) {
+        context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
+        return;
+      }
+      // Only the changed rectangle: the browser would otherwise take in the whole canvas.
+      const part = new ImageData(rw, rh);
+      for (let row = 0; row < rh; ++row) {
+        const from = ptr + 4 * ((y + row) * w + x);
+        part.data.set(HEAPU8.subarray(from, from + 4 * rw), 4 * row * rw);
+      }
+      context.putImageData(part, x, y);
     },
     pointer(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     placed(x, y, w, h, sw, sh, shownPtr, palettePtr) {
