@@ -6,6 +6,8 @@ works it with keys over the DevTools protocol, and measures the CPU of all of
 Chromium's processes (browser, renderer, GPU and utility processes) in each phase:
 an empty page first (what Chromium costs by itself), then the title wait, the menu
 idle, the clock with its options off and the clock with tick and digital time.
+The renderer's own account of its script and task time, and the page's wake-ups,
+show what the page itself costs apart from Chromium's drawing.
 Prints one table; exits 1 when an idle phase (title wait, menu idle) costs more
 than 0.5 % of a core, counting all of Chromium's processes.
 
@@ -50,14 +52,26 @@ def group_ticks(pgid):
     return total, renderer, count
 
 
+def page_metrics(browser):
+    """The renderer's own account (script time, all task time, in s) and the page's
+    wake-ups and blits, when the page is loaded."""
+    m = {x["name"]: x["value"] for x in browser.call("Performance.getMetrics")["metrics"]}
+    counts = browser.evaluate("typeof Module !== 'undefined' && Module.hv ? Module.hv.debug.counts() : null")
+    return m.get("ScriptDuration", 0), m.get("TaskDuration", 0), counts or {"waits": 0, "blits": 0}
+
+
 def measure(browser, seconds):
     pgid = browser.proc.pid
+    s0, k0, c0 = page_metrics(browser)
     t0, r0, _ = group_ticks(pgid)
     w0 = time.monotonic()
     time.sleep(seconds)
     t1, r1, n1 = group_ticks(pgid)
     wall = time.monotonic() - w0
-    return 100.0 * (t1 - t0) / CLK_TCK / wall, 100.0 * (r1 - r0) / CLK_TCK / wall, n1
+    s1, k1, c1 = page_metrics(browser)
+    pct = lambda a, b: 100.0 * (b - a) / wall  # noqa: E731
+    return (100.0 * (t1 - t0) / CLK_TCK / wall, 100.0 * (r1 - r0) / CLK_TCK / wall, pct(s0, s1), pct(k0, k1),
+            (c1["waits"] - c0["waits"]) / wall, (c1["blits"] - c0["blits"]) / wall, n1)
 
 
 def serve(folder):
@@ -89,16 +103,19 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--page", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"))
     ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--size", default="1280x960", help="the page's size in CSS pixels (default 1280x960)")
     args = ap.parse_args()
     if not os.path.exists(os.path.join(args.page, "index.html")):
         sys.exit(f"{args.page}/index.html is missing: run scripts/web.sh first")
     server = serve(os.path.abspath(args.page))
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     rows = []
-    with cdp.Browser(1280, 960) as b:
+    width, height = (int(v) for v in args.size.split("x"))
+    with cdp.Browser(width, height) as b:
         b.open_page()
+        b.call("Performance.enable")
         b.call("Emulation.setDeviceMetricsOverride",
-               {"width": 1280, "height": 960, "deviceScaleFactor": 1, "mobile": False})
+               {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
         time.sleep(10)  # Chromium's own start-up work
         rows.append(("empty page (about:blank)",) + measure(b, args.seconds))
         b.navigate(url)
@@ -121,16 +138,21 @@ def main():
         errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
     server.shutdown()
 
-    print(f"Headless Chromium, page 1280x960, {args.seconds:.0f} s per phase; CPU in % of one core")
+    print(f"Headless Chromium, page {args.size}, {args.seconds:.0f} s per phase; CPU in % of one core")
     print()
-    print("| Phase | all of Chromium's processes | the page's renderer | processes |")
-    print("|---|---|---|---|")
-    for name, cpu, renderer, procs in rows:
-        print(f"| {name} | {cpu:.3f} | {renderer:.3f} | {procs} |")
+    print("| Phase | all of Chromium's processes | the page's renderer | its script | its tasks |"
+          " page wake-ups/s | blits/s | processes |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, cpu, renderer, script, tasks, waits, blits, procs in rows:
+        print(f"| {name} | {cpu:.3f} | {renderer:.3f} | {script:.3f} | {tasks:.3f} | {waits:.1f} | {blits:.1f} | {procs} |")
+    print()
+    print("CPU from /proc (all processes, the renderer); script and task time from the renderer's"
+          " own account (Performance.getMetrics); wake-ups: the program's waits that gave the"
+          " thread back to the browser.")
     failed = False
-    for name, cpu, _, _ in rows[1:3]:
-        if cpu > IDLE_TARGET:
-            print(f"target missed: {name} costs {cpu:.3f} % (target {IDLE_TARGET} %)")
+    for row in rows[1:3]:
+        if row[1] > IDLE_TARGET:
+            print(f"target missed: {row[0]} costs {row[1]:.3f} % (target {IDLE_TARGET} %)")
             failed = True
     if errors:
         print("page errors:", errors[:3])

@@ -11,6 +11,8 @@ Module.hv = (function () {
   let resized = true;
   let ended = false;
   const printed = [];
+  // For the bench: how often the program woke and what it drew.
+  const counts = { waits: 0, blits: 0, pixels: 0 };
 
   Module.print = (line) => { printed.push(line); console.log(line); };
   Module.printErr = (line) => { console.warn(line); };
@@ -138,6 +140,24 @@ Module.hv = (function () {
   };
 
   const tones = [];
+  function stop(line) {
+    ended = true;
+    queue.length = 0;
+    document.getElementById('ended-text').textContent = line;
+    document.getElementById('ended').hidden = false;
+    document.getElementById('again').focus();
+    canvas.style.cursor = 'default';
+    audio.close();
+  }
+  // The module could not load or stopped in a way the program does not know.
+  Module.onAbort = (what) => stop('Horavant konnte nicht laufen: ' + what);
+  // Opened as a file, the browser refuses to fetch the module: it needs a web server.
+  window.addEventListener('unhandledrejection', (e) => {
+    if (placed || ended) return;
+    stop('Horavant konnte nicht laden (' + e.reason + '). Die Seite braucht einen Webserver, ' +
+         'etwa: scripts/web.sh --serve');
+  });
+
   let placed = null;
   let palette = null;
 
@@ -157,6 +177,7 @@ Module.hv = (function () {
   return {
     // -- for the program's side
     wait(ms) {
+      counts.waits++;
       return new Promise((resolve) => {
         if (queue.length || resized) {
           resolve();
@@ -179,6 +200,8 @@ Module.hv = (function () {
     },
     size() { return [canvas.width, canvas.height]; },
     blit(ptr, w, h, x, y, rw, rh) {
+      counts.blits++;
+      counts.pixels += rw * rh;
       if (rw === w && rh === h) {
         context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
         return;
@@ -202,16 +225,9 @@ Module.hv = (function () {
       if (tones.length > 200) tones.shift();
     },
     ended(code) {
-      ended = true;
-      queue.length = 0;
-      const notice = document.getElementById('ended');
-      const text = document.getElementById('ended-text');
+      // A run-time error has printed its line; "Programmende" prints nothing.
       const line = printed.length ? printed[printed.length - 1] : '';
-      text.textContent = code === 0 || !line ? 'Horavant wurde beendet.' : line;
-      notice.hidden = false;
-      document.getElementById('again').focus();
-      canvas.style.cursor = 'default';
-      audio.close();
+      stop(code === 0 || !line ? 'Horavant wurde beendet.' : line);
     },
 
     // -- for tests: the screen as the program last showed it, and as the canvas
@@ -224,6 +240,7 @@ Module.hv = (function () {
       // Tones as the stream sounded them: where they began and ended in its samples,
       // and when the program switched them (performance.now() milliseconds).
       tones() { return tones.slice(); },
+      counts() { return Object.assign({}, counts); },
       audio() { return audio.ctx ? audio.ctx.state : 'none'; },
       screen() {
         return screenRgb((x, y, rgb, i) => {
