@@ -27,3 +27,23 @@ set_target_properties(psf2cpp PROPERTIES IMPORTED_LOCATION "${HV_NATIVE_BUILD}/p
 
 add_subdirectory(src)
 add_subdirectory(src/host/web)
+
+# The page: index.html, horavant.js, horavant.wasm and the icon, at the top of the
+# build tree, ready for any static file server.
+set(HV_WEB_DIR "${CMAKE_SOURCE_DIR}/src/host/web")
+add_executable(horavant-web src/frame/horavant_web_main.cpp)
+target_link_libraries(horavant-web PRIVATE horavant_program horavant_web_host)
+target_compile_options(horavant-web PRIVATE ${HV_WARNINGS})
+# Asyncify lets a wait suspend the program and hand the thread back to the browser.
+# The name ends in .js, not .html: Emscripten's HTML minifier fails here.
+target_link_options(horavant-web PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
+  -sASYNCIFY_IMPORTS=hv_page_wait -sEXPORTED_FUNCTIONS=_main,_hv_web_fill
+  "SHELL:--js-library ${HV_WEB_DIR}/web_page.js"
+  "SHELL:--pre-js ${HV_WEB_DIR}/web_host.js")
+set_target_properties(horavant-web PROPERTIES
+  OUTPUT_NAME horavant SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
+  LINK_DEPENDS "${HV_WEB_DIR}/web_host.js;${HV_WEB_DIR}/web_page.js")
+add_custom_command(TARGET horavant-web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_WEB_DIR}/index.html" "${CMAKE_BINARY_DIR}/index.html"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_BUILD}/generated/horavant.png" "${CMAKE_BINARY_DIR}/horavant.png")

@@ -1,5 +1,7 @@
 #include "host/web/web_host.hpp"
 
+#include <emscripten.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,9 +17,20 @@ namespace {
 
 constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
+// The one host on the page, for the audio stream's callback.
+WebHost* the_host = nullptr;
+
 }  // namespace
 
+// The audio stream's callback: the next n samples.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* hv_web_fill(int n) {
+  static const std::vector<float> silence(16384, 0.0f);
+  if (the_host == nullptr || n > 16384) return silence.data();
+  return the_host->fill_audio(n);
+}
+
 WebHost::WebHost() {
+  the_host = this;
   for (std::size_t i = 0; i < colours_.size(); ++i) {
     const Rgb& c = palette()[i];
     // RGBA in memory order, as canvas image data has it.
@@ -172,6 +185,8 @@ void WebHost::draw(const Rect& r) {
   scaler_.draw(shown_.data(), colours_, pixels_.data(), static_cast<std::size_t>(canvas_w_), r);
   page_blit(pixels_.data(), canvas_w_, canvas_h_, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
 }
+
+void WebHost::ended(int exit_code) { page_ended(exit_code); }
 
 void WebHost::speaker_on(double hz) { speaker_.on(monotonic_ns(), hz); }
 

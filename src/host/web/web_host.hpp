@@ -29,7 +29,10 @@ class WebHost : public Host {
   void speaker_on(double hz) override;
   void speaker_off() override;
 
-  // The stream asks for its next samples.
+  // The program has ended with this exit code: the page says so.
+  void ended(int exit_code);
+
+  // The page's audio stream asks for its next samples.
   const float* fill_audio(int n) { return speaker_.fill(n, monotonic_ns()); }
 
  private:
