@@ -26,6 +26,9 @@ import cdp  # noqa: E402
 
 START = "2024-05-17 10:09:00"
 START_MS = 1715940540000  # the same instant in UTC, the zone the page is given
+# Fifty seconds before eleven: the clock starts in the first seconds of the hour.
+CHIME_START = "2024-05-17 10:59:50"
+CHIME_OFFSET_S = 50 * 60 + 50
 VIEW_W, VIEW_H = 1280, 960  # a whole-number enlargement of both screens at 4:3
 
 
@@ -265,6 +268,10 @@ def serve(folder):
 
 
 # The page's clock reads START when the page loads, in UTC, and runs on from there.
+def clock_shift(start_ms):
+    return CLOCK_SHIFT % start_ms
+
+
 CLOCK_SHIFT = """
 (() => {
   const RealDate = Date, shift = %d - RealDate.now();
@@ -274,7 +281,7 @@ CLOCK_SHIFT = """
   }
   window.Date = ShiftedDate;
 })();
-""" % START_MS
+"""
 
 
 def run(args):
@@ -288,7 +295,7 @@ def run(args):
         b.call("Emulation.setDeviceMetricsOverride",
                {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
         b.call("Emulation.setTimezoneOverride", {"timezoneId": "UTC"})
-        b.call("Page.addScriptToEvaluateOnNewDocument", {"source": CLOCK_SHIFT})
+        shift = b.call("Page.addScriptToEvaluateOnNewDocument", {"source": clock_shift(START_MS)})
         b.navigate(url)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         s = Session(b, sim, args.keep)
@@ -413,6 +420,46 @@ def run(args):
             print(f"FAIL programmende: {e}")
             s.failures.append("programmende")
         s.check("title-after-start-again", sim.shots([], [1.0])[0])
+
+        # The hourly chime, which the clock sounds at its start when the minutes read 0:
+        # the pitches horavant-sim gives, each tone as long in the stream as the program
+        # sounded it, and one after the other with the program's own gaps.
+        b.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": shift["identifier"]})
+        b.call("Page.addScriptToEvaluateOnNewDocument", {"source": clock_shift(START_MS + CHIME_OFFSET_S * 1000)})
+        b.navigate(url)
+        b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
+        s.script, s.t = [], 0.5
+        s.key("a")
+        s.settle(11)
+        s.expect("settings-panel-for-the-chime")
+        for k in ("F1", "Right", "Right", "Down", "Enter", "F1", "Enter"):
+            s.key(k)
+        tones_file = os.path.join(work, "chime.tones")
+        with open(os.path.join(work, "chime.hvs"), "w") as f:
+            f.write("\n".join(s.script) + f"\n{s.t + 60:.3f} end\n")
+        subprocess.run([sim.program, "--start", CHIME_START, "--tones", tones_file, os.path.join(work, "chime.hvs")],
+                       check=True, cwd=work)
+        want = [line.split()[2] for line in open(tones_file)]
+        try:
+            assert len(want) == 34, f"horavant-sim sounded {len(want)} tones"
+            b.wait_for(f"Module.hv.debug.tones().length >= {len(want)}", 60)
+            got = b.evaluate("Module.hv.debug.tones()")[:len(want)]
+            pitches = [f"{t['hz']:.2f}" for t in got]
+            assert pitches == want, f"pitches {pitches} against {want}"
+            for t in got:
+                sounded = t["offFrame"] - t["onFrame"]
+                asked = (t["offMs"] - t["onMs"]) * t["rate"] / 1000
+                assert abs(sounded - asked) < 1.5, f"a tone of {asked:.1f} samples sounded {sounded:.1f}"
+            for a, c in zip(got, got[1:]):
+                gap = c["onFrame"] - a["offFrame"]
+                asked = (c["onMs"] - a["offMs"]) * a["rate"] / 1000
+                assert abs(gap - asked) < 1.5, f"a gap of {asked:.1f} samples became {gap:.1f}"
+            length = (got[-1]["offMs"] - got[0]["onMs"]) / 1000
+            print(f"ok   chime: {len(got)} tones as horavant-sim's, {length:.2f} s, lengths and gaps to the sample")
+            s.passed += 1
+        except (cdp.CdpError, AssertionError) as e:
+            print(f"FAIL chime: {e}")
+            s.failures.append("chime")
 
         errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
         if errors:
