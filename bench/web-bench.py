@@ -5,7 +5,8 @@ Loads build-web/ (scripts/web.sh) from a local server in Debian's headless Chrom
 works it with keys over the DevTools protocol, and measures the CPU of all of
 Chromium's processes (browser, renderer, GPU and utility processes) in each phase:
 an empty page first (what Chromium costs by itself), then the title wait, the menu
-idle, the clock with its options off and the clock with tick and digital time.
+idle, the clock with its options off, the same with the page's tab in the
+background, and the clock with tick and digital time.
 The renderer's own account of its script and task time, and the page's wake-ups,
 show what the page itself costs apart from Chromium's drawing.
 Prints one table; exits 1 when an idle phase (title wait, menu idle) costs more
@@ -128,6 +129,14 @@ def main():
         press(b, "F1", "Enter")
         time.sleep(NOTICE_S)
         rows.append(("clock, options off",) + measure(b, args.seconds))
+        # Another tab in front: the page is hidden, and the browser throttles its timers.
+        other = b.call("Target.createTarget", {"url": "about:blank"}, session=None)["targetId"]
+        b.call("Target.activateTarget", {"targetId": other}, session=None)
+        time.sleep(2)
+        hidden = b.evaluate("document.visibilityState")
+        rows.append((f"clock, tab in the background ({hidden})",) + measure(b, args.seconds))
+        b.call("Target.closeTarget", {"targetId": other}, session=None)
+        time.sleep(2)
         press(b, "a")  # restart, then tick and digital time on
         time.sleep(1)
         press(b, "a")

@@ -59,6 +59,11 @@ LocalTime WebHost::local_time() {
 }
 
 void WebHost::pump() {
+  // A new size first, so that the clicks after it are placed on the new picture.
+  if (page_take_resize()) {
+    stale_ = true;
+    if (!shown_.empty()) redraw_all();
+  }
   PageEvent e;
   while (page_next_event(e)) {
     if (e.kind == 1) {
@@ -83,10 +88,6 @@ void WebHost::pump() {
       m.buttons = static_cast<std::uint8_t>(e.buttons & (button_left | button_right));
       pending_.push_back(m);
     }
-  }
-  if (page_take_resize()) {
-    stale_ = true;
-    if (!shown_.empty()) redraw_all();
   }
 }
 

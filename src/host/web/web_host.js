@@ -191,7 +191,6 @@ Module.hv = (function () {
         }
       });
     },
-    pending() { return queue.length; },
     next() { return queue.shift(); },
     takeResize() {
       const r = resized;

@@ -5,7 +5,6 @@ extern "C" {
 double hv_page_now();
 void hv_page_local(int* out);
 void hv_page_wait(double ms);
-int hv_page_pending();
 int hv_page_next(int* nums, char* code, int code_len, char* key, int key_len);
 int hv_page_take_resize();
 void hv_page_size(int* wh);
@@ -23,7 +22,6 @@ namespace hv {
 double page_now_ms() { return hv_page_now(); }
 void page_local_time(int out[7]) { hv_page_local(out); }
 void page_wait(double ms) { hv_page_wait(ms); }
-bool page_pending() { return hv_page_pending() != 0; }
 
 bool page_next_event(PageEvent& e) {
   int nums[4] = {};

@@ -18,7 +18,6 @@ struct PageEvent {
   std::string code, key;
   int x = 0, y = 0, buttons = 0, mods = 0;
 };
-bool page_pending();
 bool page_next_event(PageEvent& e);
 // True once after the canvas changed its size; w and h are its pixels now.
 bool page_take_resize();

@@ -11,7 +11,6 @@ mergeInto(LibraryManager.library, {
   hv_page_wait: function (ms) {
     return Asyncify.handleAsync(function () { return Module.hv.wait(ms); });
   },
-  hv_page_pending: function () { return Module.hv.pending(); },
   hv_page_next: function (nums, code, codeLen, key, keyLen) {
     var e = Module.hv.next();
     if (!e) return 0;
