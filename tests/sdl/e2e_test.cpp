@@ -65,9 +65,9 @@ TEST_F(EndToEnd, FromTheTitleThroughEveryPhaseToProgrammende) {
   Child horavant({HV_HORAVANT}, env);
   window = server.horavant_window();
   ASSERT_NE(window, 0u);
-  // Titled "Horavant" (found by that name), with the title screen's clock as its icon.
+  // Titled "Horavant" (found by that name), with the title screen's clock as its icon, the largest size.
   const std::string icon = server.tool({"xprop", "-id", std::to_string(window), "_NET_WM_ICON"});
-  EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+  EXPECT_NE(icon.find("Icon (256 x 256)"), std::string::npos) << icon.substr(0, 200);
   server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
 
   // The title screen: the small clock's red face, the panel's dark grey.
