@@ -100,7 +100,7 @@ bool is_tick(const ToneRecord& t) { return std::abs(t.hz - 420) < 1; }
 // The whole program started as a command line asks.
 class StartOptionsTest : public SimTest {
  protected:
-  explicit StartOptionsTest(LocalTime start = LocalTime{2024, 6, 1, 10, 20, 0, 0}) : SimTest(start) {}
+  explicit StartOptionsTest(const LocalTime& start = LocalTime{2024, 6, 1, 10, 20, 0, 0}) : SimTest(start) {}
   void TearDown() override { start_options = StartOptions{}; }
 
   int run_until(double until) {
@@ -218,9 +218,7 @@ TEST_F(StartOptionsTest, OptionsWithoutClockShowInTheSettingsPanelAndSurviveARes
     EXPECT_TRUE(row_shows(4, 18, "- Stundenschlag ist abgeschaltet.                         ", 4, 8));
   }
   // The clock between them ticked (seconds 14 and 29 at least).
-  int ticks = 0;
-  for (const ToneRecord& t : host.tones()) ticks += is_tick(t) ? 1 : 0;
-  EXPECT_GE(ticks, 1);
+  EXPECT_GE(std::count_if(host.tones().begin(), host.tones().end(), is_tick), 1);
 }
 
 }  // namespace
