@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "temp_dir.hpp"
+
 namespace hv::test {
 
 XServer::XServer() {
@@ -129,11 +131,11 @@ int shift_of(std::uint32_t mask) {
 
 Shot screenshot(const XServer& x, unsigned long window) {
   Shot shot;
-  const std::string path = "/tmp/hv_shot_" + std::to_string(getpid()) + ".xwd";
+  const TestDir dir;
+  const std::string path = dir.file("shot.xwd");
   run({"xwd", "-silent", "-id", std::to_string(window), "-out", path}, x.env());
   std::ifstream in(path, std::ios::binary);
   const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(path.c_str());
   if (s.size() < 100) return shot;
   // The XWD header: 25 big-endian words, the window name, the colour map, the pixels.
   const std::uint32_t header = big_endian(s, 0), width = big_endian(s, 16), height = big_endian(s, 20);
