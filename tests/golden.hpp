@@ -30,13 +30,16 @@
 
 namespace hv::test {
 
+inline std::size_t pixel_offset(int width, int x, int y) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
+
 // A picture in colour numbers.
 struct IndexedPicture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
-  std::uint8_t& at(int x, int y) {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-  }
+  std::uint8_t& at(int x, int y) { return pixels[pixel_offset(width, x, y)]; }
+  std::uint8_t at(int x, int y) const { return pixels[pixel_offset(width, x, y)]; }
 };
 
 namespace golden_detail {
@@ -98,14 +101,14 @@ inline std::vector<std::uint8_t> side_by_side(const IndexedPicture& want, const 
   height = std::max(want.height, got.height);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 255);
   const auto put = [&](int x, int y, Rgb v) {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    const std::size_t i = pixel_offset(width, x, y) * 3;
     out[i] = v.r;
     out[i + 1] = v.g;
     out[i + 2] = v.b;
   };
   const auto colour = [](const IndexedPicture& p, int x, int y) -> std::optional<std::uint8_t> {
     if (x >= p.width || y >= p.height) return std::nullopt;
-    return p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)];
+    return p.at(x, y);
   };
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < w; ++x) {
@@ -115,7 +118,8 @@ inline std::vector<std::uint8_t> side_by_side(const IndexedPicture& want, const 
       Rgb d{255, 0, 0};
       if (a && b && *a == *b) {
         const Rgb v = palette()[*a & 15];
-        d = Rgb{static_cast<std::uint8_t>(v.r / 4), static_cast<std::uint8_t>(v.g / 4), static_cast<std::uint8_t>(v.b / 4)};
+        const auto dim = [](std::uint8_t c) { return static_cast<std::uint8_t>(c / 4); };
+        d = Rgb{dim(v.r), dim(v.g), dim(v.b)};
       }
       put(2 * (w + gap) + x, y, d);
     }
@@ -154,8 +158,7 @@ inline ::testing::AssertionResult matches_golden(PixelView actual, const std::st
     if (want->width == got.width && want->height == got.height) {
       for (int y = 0; y < got.height; ++y)
         for (int x = 0; x < got.width; ++x) {
-          const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(got.width) + static_cast<std::size_t>(x);
-          if (want->pixels[i] == got.pixels[i]) continue;
+          if (want->at(x, y) == got.at(x, y)) continue;
           if (differ++ == 0) first_x = x, first_y = y;
         }
       if (differ == 0) return ::testing::AssertionSuccess();
@@ -169,11 +172,8 @@ inline ::testing::AssertionResult matches_golden(PixelView actual, const std::st
             << want->width << " x " << want->height;
   } else {
     failure << name << " differs in " << differ << " pixels, the first at (" << first_x << "," << first_y
-            << "): it is " << int{got.pixels[static_cast<std::size_t>(first_y) * static_cast<std::size_t>(got.width) +
-                                             static_cast<std::size_t>(first_x)]}
-            << ", it should be "
-            << int{want->pixels[static_cast<std::size_t>(first_y) * static_cast<std::size_t>(got.width) +
-                                static_cast<std::size_t>(first_x)]};
+            << "): it is colour " << int{got.at(first_x, first_y)} << ", it should be "
+            << int{want->at(first_x, first_y)};
   }
   const std::filesystem::path dir = make_test_dir();
   if (!dir.empty()) {

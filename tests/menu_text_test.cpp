@@ -12,9 +12,9 @@ namespace {
 // Reads the text to its end and gives the items and the error that stopped it.
 std::vector<std::string> all_items(const std::string& text, int& error) {
   std::vector<std::string> items;
-  std::size_t pos = 0;
   error = 0;
   try {
+    std::size_t pos = 0;
     for (int i = 0; i < 100; ++i) {
       std::string item = "old";
       read_item_from(text, pos, item);

@@ -274,7 +274,8 @@ TEST_F(ProgramTest, VersionShowsTheAboutBoxAnyNumberOfTimes) {
   }
   EXPECT_EQ(run_until(18), -1);
   for (int i = 0; i < 3; ++i) {
-    look_at(*shown[static_cast<std::size_t>(i)]);
+    const Framebuffer& box = *shown[static_cast<std::size_t>(i)];
+    look_at(box);
     // The box's panel, centred on the screen, with the stop sign's top edge.
     EXPECT_EQ(pixel(300, 125), 7);
     EXPECT_EQ(pixel(83, 121), 7);

@@ -16,7 +16,7 @@ namespace hv::test {
 
 class SimTest : public ::testing::Test {
  protected:
-  explicit SimTest(LocalTime start = LocalTime{}) : host_storage(std::in_place, start) {}
+  explicit SimTest(const LocalTime& start = LocalTime{}) : host_storage(std::in_place, start) {}
   void SetUp() override {
     attach_host(host);
     fore_colour = 15;
@@ -52,7 +52,7 @@ class SimTest : public ::testing::Test {
   }
 
   // A new host in place of the old one, starting at the local time.
-  void new_host(LocalTime start = LocalTime{}) { host_storage.emplace(start); }
+  void new_host(const LocalTime& start = LocalTime{}) { host_storage.emplace(start); }
 
   std::optional<SimHost> host_storage;
   SimHost& host = *host_storage;

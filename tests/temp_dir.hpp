@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>  // mkdtemp
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -18,9 +19,7 @@ inline std::filesystem::path make_test_dir() {
   if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
     name += std::string("-") + info->test_suite_name() + "." + info->name();
   }
-  for (char& c : name) {
-    if (c == '/' || c == ' ') c = '_';  // parameterised names carry slashes
-  }
+  std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == ' '; }, '_');  // parameterised names
   std::string pattern = (std::filesystem::path(::testing::TempDir()) / (name + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "cannot make a temporary folder " << pattern;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,11 +20,10 @@
 namespace hv::test {
 
 XServer::XServer() {
-  for (const char* t : {"Xvfb", "xdotool", "xwd"}) {
-    if (!on_path(t)) {
-      why_not_ = std::string(t) + " is missing: apt-get install xvfb xdotool x11-apps";
-      return;
-    }
+  const std::array<const char*, 3> tools = {"Xvfb", "xdotool", "xwd"};
+  if (const auto missing = std::find_if_not(tools.begin(), tools.end(), on_path); missing != tools.end()) {
+    why_not_ = std::string(*missing) + " is missing: apt-get install xvfb xdotool x11-apps";
+    return;
   }
   int fd[2];
   if (pipe(fd) != 0) return;
