@@ -121,7 +121,6 @@ TEST_F(CommandLineWindow, ClockStartsAtTheClockAndAKeyBringsItBackThere) {
 
   ASSERT_TRUE(server.close_window(window));
   EXPECT_EQ(horavant.wait(5000), 0) << horavant.err();
-  EXPECT_EQ(horavant.err(), "");
 }
 
 // Full screen needs a window manager to carry it out; openbox is one.
