@@ -57,6 +57,8 @@ said=$(appstreamcli validate-tree --no-net "$stage" 2>&1) || fail "appstreamcli 
 
 said=$(desktop-file-validate "$stage/usr/share/applications/horavant.desktop" 2>&1) || fail "desktop-file-validate fails"
 [[ -z "$said" ]] || fail "desktop-file-validate: $said"
+grep -qx 'Exec=horavant --clock --date --digital' "$stage/usr/share/applications/horavant.desktop" ||
+  fail "the desktop entry has no action that starts straight into the clock"
 
 for page in horavant horavant-sim; do
   file="$stage/usr/share/man/man1/$page.1.gz"
