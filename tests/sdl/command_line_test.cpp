@@ -118,9 +118,7 @@ TEST_F(CommandLineWindow, ClockStartsAtTheClockAndAKeyBringsItBackThere) {
   std::tie(grey, shot) = watch(window, 3);
   EXPECT_EQ(grey, 0);
   EXPECT_TRUE(clock_with_date_and_time(shot));
-
-  ASSERT_TRUE(server.close_window(window));
-  EXPECT_EQ(horavant.wait(5000), 0) << horavant.err();
+  // How the program ends is the window tests' matter; this one is simply stopped.
 }
 
 // Full screen needs a window manager to carry it out; openbox is one.
@@ -136,6 +134,10 @@ TEST_F(CommandLineWindow, FullScreenStartsInFullScreen) {
   // Without the option the window is the usual one, smaller than the screen.
   for (const bool full_screen : {true, false}) {
     SCOPED_TRACE(full_screen ? "--fullscreen" : "no --fullscreen");
+    // The first run's window has gone with its program.
+    for (int i = 0; i < 100 && !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     std::vector<std::string> argv{HV_HORAVANT, "--clock", "--date", "--digital"};
     if (full_screen) argv.emplace_back("--fullscreen");
     Child horavant(argv, server.env());
@@ -151,8 +153,6 @@ TEST_F(CommandLineWindow, FullScreenStartsInFullScreen) {
     EXPECT_EQ(whole_screen(s), full_screen) << s.w << "x" << s.h;
     EXPECT_TRUE(clock_with_date_and_time(s));
     EXPECT_EQ(prop(window, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos, full_screen);
-    ASSERT_TRUE(server.close_window(window));
-    EXPECT_EQ(horavant.wait(5000), 0) << horavant.err();
   }
 }
 
