@@ -95,8 +95,8 @@ std::vector<std::uint8_t> read_rgb(const std::string& path, int& w, int& h) {
 }
 
 // The screen of an in-process run of the same scenario at the same instant.
-Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input) {
-  SimHost host;
+Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input, LocalTime start = LocalTime{}) {
+  SimHost host(start);
   input(host);
   Framebuffer copy;
   host.action_at(SimHost::ns(t), [&] { copy = machine().fb; });
@@ -106,6 +106,17 @@ Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input) {
   } catch (const SimEnd&) {
   }
   return copy;
+}
+
+// The screen as RGB bytes, as a shot holds it.
+std::vector<std::uint8_t> rgb_of(const Framebuffer& fb) {
+  std::vector<std::uint8_t> out;
+  for (int y = 0; y < fb.height(); ++y)
+    for (int x = 0; x < fb.width(); ++x) {
+      const Rgb c = palette()[fb.at(x, y) & 15];
+      out.insert(out.end(), {c.r, c.g, c.b});
+    }
+  return out;
 }
 
 TEST_F(SimToolTest, ShotsAreTheScreenPixelForPixel) {
@@ -130,6 +141,38 @@ TEST_F(SimToolTest, ShotsAreTheScreenPixelForPixel) {
   // The two pictures differ: the curtain and the settings panel came between them.
   int w = 0, h = 0;
   EXPECT_NE(read_rgb(title, w, h), read_rgb(panel, w, h));
+}
+
+TEST_F(SimToolTest, ClockCommandSetsTheWallClock) {
+  // The clock from 10:09; an hour forward at 30 s, 90 s back at 50 s.
+  const auto keys = [](SimHost& h) {
+    h.key_at(SimHost::ns(0.5), 'a', 30);
+    h.key_at(SimHost::ns(12), 0, 59);
+    h.key_at(SimHost::ns(12.5), 13, 28);
+  };
+  const std::string forward = file("forward.png"), back = file("back.png");
+  const Result r = run("--start \"2024-05-17 10:09:00\" " +
+                       script("0.5 key a\n12 key F1\n12.5 key Enter\n30 clock +3600\n40 shot " + forward +
+                              "\n50 clock -90\n60 shot " + back + "\n"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const LocalTime start{2024, 5, 17, 10, 9, 0, 0};
+  for (const auto& [path, t] : {std::pair{forward, 40.0}, {back, 60.0}}) {
+    const Framebuffer jumped = screen_at(
+        t,
+        [&](SimHost& h) {
+          keys(h);
+          h.clock_jump_at(SimHost::ns(30), 3600);
+          h.clock_jump_at(SimHost::ns(50), -90);
+        },
+        start);
+    const Framebuffer steady = screen_at(t, keys, start);
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> got = read_rgb(path, w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    EXPECT_EQ(got, rgb_of(jumped)) << path;
+    EXPECT_NE(got, rgb_of(steady)) << path;
+  }
 }
 
 TEST_F(SimToolTest, QuittingEndsWithZeroAndTonesAreWritten) {

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
       case hv::sim::Command::Kind::key: host.key_at(c.at_ns, c.ch, c.scan); break;
       case hv::sim::Command::Kind::break_request: host.break_at(c.at_ns); break;
       case hv::sim::Command::Kind::mouse: host.mouse_at(c.at_ns, c.x, c.y, c.buttons); break;
+      case hv::sim::Command::Kind::clock: host.clock_jump_at(c.at_ns, c.clock_s); break;
       case hv::sim::Command::Kind::shot:
         host.action_at(c.at_ns, [file = c.file] {
           if (!hv::write_png(file, hv::machine().fb)) throw ToolError{file + ": cannot write the shot"};

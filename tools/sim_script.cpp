@@ -70,6 +70,18 @@ bool parse_int(const std::string& s, int& v) {
   return true;
 }
 
+// "+N" or "-N", whole seconds; the sign says which way the clock is set.
+bool parse_jump(const std::string& s, std::int64_t& v) {
+  if (s.size() < 2 || s.size() > 13 || (s[0] != '+' && s[0] != '-')) return false;
+  std::int64_t n = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    n = n * 10 + (s[i] - '0');
+  }
+  v = s[0] == '-' ? -n : n;
+  return true;
+}
+
 }  // namespace
 
 std::vector<Command> parse_script(const std::string& text) {
@@ -122,6 +134,9 @@ std::vector<Command> parse_script(const std::string& text) {
       else if (b == "right") c.buttons = button_right;
       else if (b == "both") c.buttons = button_left | button_right;
       else fail("buttons must be none, left, right or both, not '" + b + "'");
+    } else if (verb == "clock") {
+      if (args != 1 || !parse_jump(tokens[2], c.clock_s)) fail("clock takes +SECONDS or -SECONDS, such as +3600");
+      c.kind = Command::Kind::clock;
     } else if (verb == "shot") {
       if (args != 1) fail("shot takes one file name");
       c.kind = Command::Kind::shot;

@@ -1,4 +1,4 @@
-// The script language of horavant-sim: timed keys, mouse moves, shots and the end.
+// The script language of horavant-sim: timed keys, mouse moves, clock changes, shots and the end.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,12 @@
 namespace hv::sim {
 
 struct Command {
-  enum class Kind { key, break_request, mouse, shot, end } kind = Kind::end;
+  enum class Kind { key, break_request, mouse, clock, shot, end } kind = Kind::end;
   std::int64_t at_ns = 0;
   std::uint8_t ch = 0, scan = 0;  // key
   int x = 0, y = 0;               // mouse
   std::uint8_t buttons = 0;
+  std::int64_t clock_s = 0;  // clock: the jump of the wall clock
   std::string file;  // shot
   int line = 0;
 };
