@@ -1,0 +1,229 @@
+#include "sim_output.hpp"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/framebuffer.hpp"
+
+namespace hv::sim {
+
+namespace {
+
+[[noreturn]] void fail_with(int error) { throw WriteError{std::strerror(error)}; }
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Refuses what is not a plain file.
+void check_kind(mode_t mode) {
+  if (S_ISREG(mode)) return;
+  if (S_ISDIR(mode)) fail_with(EISDIR);
+  if (S_ISCHR(mode) || S_ISBLK(mode)) throw WriteError{"it is a device, not a file"};
+  if (S_ISFIFO(mode)) throw WriteError{"it is a FIFO, not a file"};
+  if (S_ISSOCK(mode)) throw WriteError{"it is a socket, not a file"};
+  throw WriteError{"it is not a file"};
+}
+
+// The path with its symbolic links followed; it need not exist.
+std::string resolve(const std::string& path, std::optional<mode_t>& mode) {
+  std::string p = path;
+  for (int hops = 0;; ++hops) {
+    if (p.empty() || p.back() == '/') fail_with(p.empty() ? ENOENT : EISDIR);
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT) return p;
+      fail_with(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      check_kind(st.st_mode);
+      mode = st.st_mode;
+      return p;
+    }
+    if (hops == 40) fail_with(ELOOP);
+    std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = 0;
+    while ((n = ::readlink(p.c_str(), link.data(), link.size())) == static_cast<ssize_t>(link.size())) {
+      link.resize(link.size() * 2);
+    }
+    if (n < 0) fail_with(errno);
+    const std::string to(link.data(), static_cast<std::size_t>(n));
+    p = to.front() == '/' ? to : folder_of(p) + "/" + to;
+  }
+}
+
+mode_t file_mode_for_new() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Temporary files to remove when a signal ends the tool.
+std::array<std::atomic<const char*>, 4> temporaries{};
+
+void on_signal(int sig) {
+  for (auto& t : temporaries) {
+    if (const char* p = t.load()) ::unlink(p);
+  }
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+std::string check_target(const std::string& path) {
+  std::optional<mode_t> mode;
+  const std::string target = resolve(path, mode);
+  if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) fail_with(errno);
+  return target;
+}
+
+SafeFile::SafeFile(const std::string& path) {
+  std::optional<mode_t> mode;
+  target_ = resolve(path, mode);
+  std::string name = target_.substr(target_.rfind('/') + 1);
+  if (name.size() > 200) name.resize(200);  // room for the suffix within a name's limit
+  std::string pattern = folder_of(target_) + "/." + name + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) fail_with(errno);
+  temp_ = pattern;
+  for (std::size_t i = 0; i < temporaries.size(); ++i) {
+    const char* none = nullptr;
+    if (temporaries[i].compare_exchange_strong(none, temp_.c_str())) {
+      slot_ = static_cast<int>(i);
+      break;
+    }
+  }
+  // The new file gets the permissions of the one it replaces, or the usual ones.
+  if (::fchmod(fd, mode ? (*mode & 07777) : file_mode_for_new()) != 0 || (f_ = ::fdopen(fd, "wb")) == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    discard();
+    fail_with(error);
+  }
+}
+
+SafeFile::~SafeFile() { discard(); }
+
+void SafeFile::discard() {
+  if (f_ != nullptr) {
+    std::fclose(f_);
+    f_ = nullptr;
+  }
+  if (slot_ >= 0) {
+    temporaries[static_cast<std::size_t>(slot_)].store(nullptr);
+    slot_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+void SafeFile::fail(int error) {
+  discard();
+  if (error == 0) error = EIO;
+  fail_with(error);
+}
+
+void SafeFile::commit() {
+  if (std::fflush(f_) != 0 || ::fsync(fileno(f_)) != 0) fail(errno);
+  const int closed = std::fclose(f_);
+  f_ = nullptr;
+  if (closed != 0) fail(errno);
+  // What stands at the target now may have changed since the start.
+  struct stat st {};
+  if (::lstat(target_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) {
+    discard();
+    check_kind(st.st_mode);
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (slot_ >= 0) temporaries[static_cast<std::size_t>(slot_)].store(nullptr);
+  slot_ = -1;
+  temp_.clear();
+}
+
+void remove_temporaries_on_signals() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
+}
+
+namespace {
+
+struct PngFailure {
+  int error = 0;
+};
+
+void on_png_error(png_structp png, png_const_charp) {
+  static_cast<PngFailure*>(png_get_error_ptr(png))->error = errno;
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// Writes the PNG to the stream; the errno of the failed write, or 0 when it went well.
+int encode_png(std::FILE* f, const Framebuffer& fb) {
+  PngFailure failure;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(static_cast<std::size_t>(fb.width()) * 3);
+  bool ok = false;
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(fb.width()), static_cast<png_uint_32>(fb.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < fb.height(); ++y) {
+      const std::uint8_t* src = fb.row(y);
+      for (int x = 0; x < fb.width(); ++x) {
+        const Rgb c = palette()[src[x] & 15];
+        row[static_cast<std::size_t>(3 * x)] = c.r;
+        row[static_cast<std::size_t>(3 * x + 1)] = c.g;
+        row[static_cast<std::size_t>(3 * x + 2)] = c.b;
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (ok) return 0;
+  return failure.error != 0 ? failure.error : ENOMEM;
+}
+
+}  // namespace
+
+void write_shot(const std::string& path, const Framebuffer& fb) {
+  SafeFile file(path);
+  if (const int error = encode_png(file.stream(), fb)) file.fail(error);
+  file.commit();
+}
+
+ToneLog::ToneLog(const std::string& path) {
+  if (!path.empty()) file_.emplace(path);
+}
+
+void ToneLog::add(std::int64_t start_ns, std::int64_t end_ns, double hz) {
+  if (!file_) return;
+  if (std::fprintf(file_->stream(), "%.4f %.4f %.2f\n", static_cast<double>(start_ns) / 1e9,
+                   static_cast<double>(end_ns) / 1e9, hz) < 0) {
+    file_->fail(errno);
+  }
+}
+
+void ToneLog::commit() {
+  if (file_) file_->commit();
+}
+
+}  // namespace hv::sim
