@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frame/program.hpp"
-#include "platform/machine.hpp"
-#include "platform/sim_host.hpp"
+#include "host/sim/sim_host.hpp"
+#include "machine/machine.hpp"
 #include "sim_input.hpp"
 #include "sim_output.hpp"
 #include "sim_script.hpp"

@@ -1,7 +1,5 @@
 #include "sim_output.hpp"
 
-#include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/framebuffer.hpp"
+#include "host/png.hpp"
 
 namespace hv::sim {
 
@@ -159,54 +157,9 @@ void remove_temporaries_on_signals() {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
 }
 
-namespace {
-
-struct PngFailure {
-  int error = 0;
-};
-
-void on_png_error(png_structp png, png_const_charp) {
-  static_cast<PngFailure*>(png_get_error_ptr(png))->error = errno;
-  png_longjmp(png, 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
-
-// Writes the PNG to the stream; the errno of the failed write, or 0 when it went well.
-int encode_png(std::FILE* f, const Framebuffer& fb) {
-  PngFailure failure;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<std::size_t>(fb.width()) * 3);
-  bool ok = false;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(fb.width()), static_cast<png_uint_32>(fb.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < fb.height(); ++y) {
-      const std::uint8_t* src = fb.row(y);
-      for (int x = 0; x < fb.width(); ++x) {
-        const Rgb c = palette()[src[x] & 15];
-        row[static_cast<std::size_t>(3 * x)] = c.r;
-        row[static_cast<std::size_t>(3 * x + 1)] = c.g;
-        row[static_cast<std::size_t>(3 * x + 2)] = c.b;
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    ok = true;
-  }
-  png_destroy_write_struct(&png, &info);
-  if (ok) return 0;
-  return failure.error != 0 ? failure.error : ENOMEM;
-}
-
-}  // namespace
-
 void write_shot(const std::string& path, const Framebuffer& fb) {
   SafeFile file(path);
-  if (const int error = encode_png(file.stream(), fb)) file.fail(error);
+  if (!write_png(file.stream(), fb)) file.fail(errno);
   file.commit();
 }
 

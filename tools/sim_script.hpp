@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "host/host.hpp"
 
 namespace hv::sim {
 
