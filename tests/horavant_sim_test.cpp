@@ -108,13 +108,13 @@ std::vector<std::uint8_t> read_rgb(const std::string& path, int& w, int& h) {
 
 // The screen of an in-process run of the same scenario at the same instant.
 Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input, LocalTime start = LocalTime{}) {
-  SimHost host(start);
-  input(host);
+  SimHost sim(start);
+  input(sim);
   Framebuffer copy;
-  host.action_at(SimHost::ns(t), [&] { copy = machine().fb; });
-  host.end_at(SimHost::ns(t + 0.01));
+  sim.action_at(SimHost::ns(t), [&] { copy = machine().fb; });
+  sim.end_at(SimHost::ns(t + 0.01));
   try {
-    run_program(host, horavant_program());
+    run_program(sim, horavant_program());
   } catch (const SimEnd&) {
   }
   return copy;

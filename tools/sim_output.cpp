@@ -35,20 +35,24 @@ void check_kind(mode_t mode) {
   throw WriteError{"it is not a file"};
 }
 
+struct Target {
+  std::string path;
+  std::optional<mode_t> mode;  // of the file there now, if any
+};
+
 // The path with its symbolic links followed; it need not exist.
-std::string resolve(const std::string& path, std::optional<mode_t>& mode) {
+Target resolve(const std::string& path) {
   std::string p = path;
   for (int hops = 0;; ++hops) {
     if (p.empty() || p.back() == '/') fail_with(p.empty() ? ENOENT : EISDIR);
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) {
-      if (errno == ENOENT) return p;
+      if (errno == ENOENT) return Target{p, std::nullopt};
       fail_with(errno);
     }
     if (!S_ISLNK(st.st_mode)) {
       check_kind(st.st_mode);
-      mode = st.st_mode;
-      return p;
+      return Target{p, st.st_mode};
     }
     if (hops == 40) fail_with(ELOOP);
     std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
@@ -82,15 +86,15 @@ void on_signal(int sig) {
 }  // namespace
 
 std::string check_target(const std::string& path) {
-  std::optional<mode_t> mode;
-  const std::string target = resolve(path, mode);
+  const std::string target = resolve(path).path;
   if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) fail_with(errno);
   return target;
 }
 
 SafeFile::SafeFile(const std::string& path) {
-  std::optional<mode_t> mode;
-  target_ = resolve(path, mode);
+  const Target resolved = resolve(path);
+  const std::optional<mode_t> mode = resolved.mode;
+  target_ = resolved.path;
   std::string name = target_.substr(target_.rfind('/') + 1);
   if (name.size() > 200) name.resize(200);  // room for the suffix within a name's limit
   std::string pattern = folder_of(target_) + "/." + name + ".XXXXXX";
