@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -412,6 +413,33 @@ TEST_F(SimToolTest, ShotThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(read_rgb(file("gone.png"), w, h).size(), 640u * 350 * 3);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"dangling.png", "err.txt", "gone.png", "link.png", "linked.png",
                                                    "script.hvs"}));
+}
+
+TEST_F(SimToolTest, StoppedBySignalLeavesTheTonesFileAsItWas) {
+  std::ofstream(file("tones.txt")) << "old tones\n";
+  const std::string path = script("0.5 key a\n12 key F1\n12.5 key Enter\n8640000 end\n");
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::execl(HV_SIM, HV_SIM, "--tones", "tones.txt", path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The run of 100 days has begun once the temporary file is there.
+    bool begun = false;
+    for (int i = 0; i < 10000 && !begun; ++i) {
+      for (const std::string& name : names_in(dir_)) begun = begun || name.rfind(".tones.txt.", 0) == 0;
+      if (!begun) ::usleep(1000);
+    }
+    EXPECT_TRUE(begun);
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"script.hvs", "tones.txt"})) << sig;
+    EXPECT_EQ(slurp(file("tones.txt")), "old tones\n");
+  }
 }
 
 // A file system of four pages, full: every write fails with ENOSPC.
