@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
     }
   }
   host.end_at(plan.end_ns);
+  std::vector<hv::sim::Command>().swap(plan.commands);  // all in the host's schedule now
 
   int code = 0;
   bool script_ended = false;

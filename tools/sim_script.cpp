@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "machine/pc_keys.hpp"
 
@@ -141,9 +142,9 @@ const std::int64_t latest_s = epoch_seconds(9999, 12, 31, 23, 59, 59);
 
 }  // namespace
 
-Plan plan_run(const std::vector<Command>& commands, const LocalTime& start) {
+Plan plan_run(std::vector<Command> commands, const LocalTime& start) {
   Plan plan;
-  plan.commands = commands;
+  plan.commands = std::move(commands);
   std::stable_sort(plan.commands.begin(), plan.commands.end(),
                    [](const Command& a, const Command& b) { return a.at_ns < b.at_ns; });
   const auto end = std::find_if(plan.commands.begin(), plan.commands.end(),

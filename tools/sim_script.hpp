@@ -40,7 +40,7 @@ struct Plan {
   std::vector<Command> commands;
   std::int64_t end_ns = 0;
 };
-Plan plan_run(const std::vector<Command>& commands, const LocalTime& start);
+Plan plan_run(std::vector<Command> commands, const LocalTime& start);
 
 // "YYYY-MM-DD HH:MM:SS" as a local date and time (years 1980 to 9999), or nothing, with
 // the reason in `why` when given.
