@@ -301,6 +301,15 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
   ::close(sock);
 }
 
+TEST_F(SimToolTest, UnreadableScriptIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const std::string path = script("1 end\n");
+  ::chmod(path.c_str(), 0);
+  const Result r = run(path);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "horavant-sim: " + path + ": cannot read the script: Permission denied\n");
+}
+
 TEST_F(SimToolTest, StartTakesExactlyOneForm) {
   const std::string path = script("1 end\n");
   for (const char* bad : {"2000-1-01 00:00:00", "2000-01-01 0:00:00", "2000-01-01  00:00:00", "2000-01-01T00:00:00",
