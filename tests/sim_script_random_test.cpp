@@ -32,7 +32,7 @@ TEST(SimScriptRandomTest, AnyInputGivesCommandsOrAShortCleanMessage) {
       }
     }
     const std::string problem = check_script_input(text);
-    ASSERT_TRUE(problem.empty()) << problem << "\ninput: " << quoted(text);
+    ASSERT_TRUE(problem.empty()) << problem << "\ninput: " << in_quotes(text);
   }
 }
 

@@ -31,5 +31,29 @@ TEST(SimScriptTest, ClockNeedsASignedWholeNumber) {
   }
 }
 
+TEST(SimScriptTest, QuotedWordsAreShortAndHarmless) {
+  struct Case {
+    std::string word, shown;
+  };
+  const Case cases[] = {
+      {"F13", "'F13'"},
+      {"\x1b[2J", "'\\x1b[2J'"},
+      {std::string("a\0b", 3), "'a\\x00b'"},
+      {"\xc2\x9b" "1m", "'\\xc2\\x9b1m'"},  // the C1 form of ESC [
+      {"gr\xc3\xbc\xc3\x9f", "'gr\xc3\xbc\xc3\x9f'"},
+      {"\xe2\x82\xac", "'\xe2\x82\xac'"},
+      {"\xc3", "'\\xc3'"},  // a character cut short
+      {std::string(61, 'k'), "'" + std::string(60, 'k') + "'..."},
+      {std::string(60, 'k'), "'" + std::string(60, 'k') + "'"},
+      {std::string(4000, '\x80'), "'" + [] {
+         std::string s;
+         for (int i = 0; i < 60; ++i) s += "\\x80";
+         return s;
+       }() + "'..."},
+      {std::string(100, '\xe2').substr(0, 1) + std::string(200, 'a'), "'\\xe2" + std::string(59, 'a') + "'..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(in_quotes(c.word), c.shown);
+}
+
 }  // namespace
 }  // namespace hv::sim

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a.size() > 1 && a[0] == '-') {
       std::fputs(usage, stderr);
-      return fail("unknown option " + hv::sim::quoted(a));
+      return fail("unknown option " + hv::sim::in_quotes(a));
     } else if (!have_script) {
       script_path = a;
       have_script = true;
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     try {
       hv::sim::check_target(c.file);
     } catch (const hv::sim::WriteError& e) {
-      return fail(at_line(c.line) + "cannot write the shot " + hv::sim::quoted(c.file) + ": " + e.reason);
+      return fail(at_line(c.line) + "cannot write the shot " + hv::sim::in_quotes(c.file) + ": " + e.reason);
     }
     shots.push_back(Shot{c.file, c.line, false});
   }
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
           try {
             hv::sim::write_shot(shot.file, hv::machine().fb);
           } catch (const hv::sim::WriteError& e) {
-            throw ToolError{at_line(shot.line) + "cannot write the shot " + hv::sim::quoted(shot.file) + ": " +
+            throw ToolError{at_line(shot.line) + "cannot write the shot " + hv::sim::in_quotes(shot.file) + ": " +
                             e.reason};
           }
           shot.taken = true;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     char when[32];
     std::snprintf(when, sizeof when, "%.2f s", static_cast<double>(host.now()) / 1e9);
     for (const Shot& s : shots) {
-      if (!s.taken) fail(at_line(s.line) + "no shot " + hv::sim::quoted(s.file) + ": the program ended first, at " + when);
+      if (!s.taken) fail(at_line(s.line) + "no shot " + hv::sim::in_quotes(s.file) + ": the program ended first, at " + when);
     }
   }
   try {

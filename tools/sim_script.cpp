@@ -76,8 +76,8 @@ std::vector<Command> parse_script(const std::string& text) {
     c.line = number;
     switch (parse_time(tokens[0], c.at_ns)) {
       case TimeWord::ok: break;
-      case TimeWord::not_a_time: fail(quoted(tokens[0]) + " is not a time in seconds"); break;
-      case TimeWord::too_late: fail(quoted(tokens[0]) + " is beyond 100 days (8640000 s)"); break;
+      case TimeWord::not_a_time: fail(in_quotes(tokens[0]) + " is not a time in seconds"); break;
+      case TimeWord::too_late: fail(in_quotes(tokens[0]) + " is beyond 100 days (8640000 s)"); break;
     }
     if (tokens.size() < 2) fail("a command must follow the time");
     const std::string& verb = tokens[1];
@@ -92,7 +92,7 @@ std::vector<Command> parse_script(const std::string& text) {
         c.ch = k->ch;
         c.scan = k->scan;
       } else {
-        fail("unknown key " + quoted(name));
+        fail("unknown key " + in_quotes(name));
       }
     } else if (verb == "mouse") {
       if (args != 3) fail("mouse takes X Y BUTTONS");
@@ -103,7 +103,7 @@ std::vector<Command> parse_script(const std::string& text) {
       else if (b == "left") c.buttons = button_left;
       else if (b == "right") c.buttons = button_right;
       else if (b == "both") c.buttons = button_left | button_right;
-      else fail("buttons must be none, left, right or both, not " + quoted(b));
+      else fail("buttons must be none, left, right or both, not " + in_quotes(b));
     } else if (verb == "clock") {
       if (args != 1 || !parse_jump(tokens[2], c.clock_s)) fail("clock takes +SECONDS or -SECONDS, such as +3600");
       c.kind = Command::Kind::clock;
@@ -113,13 +113,13 @@ std::vector<Command> parse_script(const std::string& text) {
       c.file = tokens[2];
       const auto control = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; };
       if (std::any_of(c.file.begin(), c.file.end(), control)) {
-        fail("the file name " + quoted(c.file) + " holds a control character");
+        fail("the file name " + in_quotes(c.file) + " holds a control character");
       }
     } else if (verb == "end") {
       if (args != 0) fail("end takes nothing");
       c.kind = Command::Kind::end;
     } else {
-      fail("unknown command " + quoted(verb));
+      fail("unknown command " + in_quotes(verb));
     }
     commands.push_back(c);
   }
@@ -189,14 +189,14 @@ std::optional<LocalTime> parse_start(const std::string& text, std::string* why) 
   for (std::size_t i = 0; fits && i < shape.size(); ++i) {
     fits = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == shape[i];
   }
-  if (!fits) return fail("--start must be \"YYYY-MM-DD HH:MM:SS\", not " + quoted(text));
+  if (!fits) return fail("--start must be \"YYYY-MM-DD HH:MM:SS\", not " + in_quotes(text));
   const auto field = [&text](std::size_t at, std::size_t n) { return std::atoi(text.substr(at, n).c_str()); };
   const int y = field(0, 4), mo = field(5, 2), d = field(8, 2), h = field(11, 2), mi = field(14, 2), s = field(17, 2);
   static const int month_days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (y < 1980 || mo < 1 || mo > 12 || d < 1 || d > month_days[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 ||
       mi > 59 || s > 59) {
-    return fail("--start " + quoted(text) + " is no date and time from 1980-01-01 00:00:00 to 9999-12-31 23:59:59");
+    return fail("--start " + in_quotes(text) + " is no date and time from 1980-01-01 00:00:00 to 9999-12-31 23:59:59");
   }
   LocalTime t;
   t.year = y;
@@ -210,39 +210,44 @@ std::optional<LocalTime> parse_start(const std::string& text, std::string* why) 
 
 namespace {
 
-// Escapes control bytes; stops after max_chars characters and tells whether it did.
+// Escapes control bytes and bytes that are no part of a UTF-8 character; stops after
+// max_chars characters and tells whether it did.
 std::string escape(std::string_view word, std::size_t max_chars, bool& cut) {
   static const char hex[] = "0123456789abcdef";
+  const auto byte = [&word](std::size_t i) { return static_cast<unsigned char>(word[i]); };
   std::string out;
   std::size_t chars = 0;
   cut = false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const auto c = static_cast<unsigned char>(word[i]);
-    if ((c & 0xC0) != 0x80) {
-      if (chars == max_chars) {
-        cut = true;
-        break;
-      }
-      ++chars;
+  for (std::size_t i = 0; i < word.size();) {
+    if (chars == max_chars) {
+      cut = true;
+      break;
     }
-    // C0 controls, DEL, and the UTF-8 form of the C1 controls, which terminals obey.
-    const bool c1 = c == 0xC2 && i + 1 < word.size() && (static_cast<unsigned char>(word[i + 1]) & 0xE0) == 0x80;
-    if (c < 0x20 || c == 0x7f || c1) {
-      for (std::size_t k = 0; k < (c1 ? 2u : 1u); ++k) {
-        const auto b = static_cast<unsigned char>(word[i + k]);
-        out += {'\\', 'x', hex[b >> 4], hex[b & 15]};
-      }
-      if (c1) ++i;
+    ++chars;
+    const unsigned char c = byte(i);
+    const std::size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    std::size_t n = 1;
+    bool ok = c >= 0x20 && c < 0x7f;
+    if (tail > 0) {
+      ok = true;
+      for (std::size_t k = 1; k <= tail; ++k) ok = ok && i + k < word.size() && (byte(i + k) & 0xC0) == 0x80;
+      // The C1 controls, U+0080 to U+009F, which terminals obey.
+      ok = ok && !(c == 0xC2 && byte(i + 1) < 0xA0);
+      n = ok ? tail + 1 : 1;
+    }
+    if (ok) {
+      out.append(word.substr(i, n));
     } else {
-      out += static_cast<char>(c);
+      out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
     }
+    i += n;
   }
   return out;
 }
 
 }  // namespace
 
-std::string quoted(std::string_view word) {
+std::string in_quotes(std::string_view word) {
   bool cut = false;
   const std::string inside = escape(word, 60, cut);
   return "'" + inside + (cut ? "'..." : "'");

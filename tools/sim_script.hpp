@@ -48,7 +48,7 @@ std::optional<LocalTime> parse_start(const std::string& text, std::string* why =
 
 // A word for a message: in single quotes, control bytes as \xNN, cut after 60
 // characters (then followed by "...").
-std::string quoted(std::string_view word);
+std::string in_quotes(std::string_view word);
 // The same without the quotes, cut after max_chars characters.
 std::string escaped(std::string_view word, std::size_t max_chars);
 
