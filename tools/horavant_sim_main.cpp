@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   }
   if (!have_script) {
     std::fputs(usage, stderr);
-    return 2;
+    return fail("no script given");
   }
 
   // Names from the command line are shown whole, with their control bytes escaped.

@@ -37,7 +37,7 @@ void check_kind(mode_t mode) {
 
 struct Target {
   std::string path;
-  std::optional<mode_t> mode;  // of the file there now, if any
+  std::optional<struct stat> now;  // the file there now, if any
 };
 
 // The path with its symbolic links followed; it need not exist.
@@ -52,7 +52,7 @@ Target resolve(const std::string& path) {
     }
     if (!S_ISLNK(st.st_mode)) {
       check_kind(st.st_mode);
-      return Target{p, st.st_mode};
+      return Target{p, st};
     }
     if (hops == 40) fail_with(ELOOP);
     std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
@@ -93,7 +93,6 @@ std::string check_target(const std::string& path) {
 
 SafeFile::SafeFile(const std::string& path) {
   const Target resolved = resolve(path);
-  const std::optional<mode_t> mode = resolved.mode;
   target_ = resolved.path;
   std::string name = target_.substr(target_.rfind('/') + 1);
   if (name.size() > 200) name.resize(200);  // room for the suffix within a name's limit
@@ -108,8 +107,15 @@ SafeFile::SafeFile(const std::string& path) {
       break;
     }
   }
-  // The new file gets the permissions of the one it replaces, or the usual ones.
-  if (::fchmod(fd, mode ? (*mode & 07777) : file_mode_for_new()) != 0 || (f_ = ::fdopen(fd, "wb")) == nullptr) {
+  // The new file gets the permissions of the one it replaces (and its owner where
+  // that may be given), or the usual ones.
+  if (resolved.now) {
+    // Where the owner may not be given, the file becomes ours.
+    const int kept = ::fchown(fd, resolved.now->st_uid, resolved.now->st_gid);
+    static_cast<void>(kept);
+  }
+  const mode_t mode = resolved.now ? (resolved.now->st_mode & 07777) : file_mode_for_new();
+  if (::fchmod(fd, mode) != 0 || (f_ = ::fdopen(fd, "wb")) == nullptr) {
     const int error = errno;
     ::close(fd);
     discard();
