@@ -412,11 +412,15 @@ TEST_F(SimToolTest, ShotThroughALinkReplacesTheLinkedFile) {
   fs::create_symlink("gone.png", dir_ / "dangling.png");
   ::chmod(file("linked.png").c_str(), 0640);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(file("linked.png").c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(::chown(file("linked.png").c_str(), 65534, 65534), 0);
+  }
   ASSERT_EQ(run(script("1 shot link.png\n2 shot dangling.png\n")).exit_code, 0);
   struct stat st {};
   ASSERT_EQ(::stat(file("linked.png").c_str(), &st), 0);
-  if (root) EXPECT_EQ(st.st_uid, 65534u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
   EXPECT_EQ(fs::read_symlink(dir_ / "link.png"), "linked.png");
   int w = 0, h = 0;
