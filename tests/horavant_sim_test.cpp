@@ -516,6 +516,10 @@ TEST_F(FullDiskTest, FailedWritesLeaveEverythingAsItWas) {
   // Chime on and the clock started at the full hour: tones from about 20 s.
   const std::string chime = "0.5 key a\n12 key F1\n12.1 key Right\n12.2 key Right\n12.3 key Down\n12.4 key Enter\n"
                             "13 key F1\n13.1 key Enter\n30 end\n";
+  const std::string every_option =
+      "0.5 key a\n12.0 key F1\n12.1 key Right\n12.2 key Enter\n12.5 key F1\n12.6 key Right\n12.7 key Down\n"
+      "12.8 key Enter\n13.0 key F1\n13.1 key Right\n13.2 key Right\n13.3 key Enter\n13.5 key F1\n13.6 key Right\n"
+      "13.7 key Right\n13.8 key Down\n13.9 key Enter\n15.0 key F1\n15.1 key Enter\n";
   const Case cases[] = {
       {"0.5 key a\n1 shot disk/old.png\n", "{S}", "{S}:2: cannot write the shot 'disk/old.png': No space left on device\n"},
       {"1 shot disk/link.png\n", "{S}", "{S}:1: cannot write the shot 'disk/link.png': No space left on device\n"},
@@ -523,6 +527,10 @@ TEST_F(FullDiskTest, FailedWritesLeaveEverythingAsItWas) {
       {"1 shot disk/full\n", "{S}", "{S}:1: cannot write the shot 'disk/full': it is a device, not a file\n"},
       {"1 end\n", "--tones disk/full {S}", "horavant-sim: disk/full: cannot write the tones: it is a device, not a file\n"},
       {chime, "--start '2000-01-01 11:59:40' --tones disk/tones.txt {S}",
+       "horavant-sim: disk/tones.txt: cannot write the tones: No space left on device\n"},
+      // Every option on for an hour: more tones than the stream holds, so the write
+      // fails while the program runs.
+      {every_option + "3623 end\n", "--tones disk/tones.txt {S}",
        "horavant-sim: disk/tones.txt: cannot write the tones: No space left on device\n"},
   };
   for (const Case& c : cases) {
