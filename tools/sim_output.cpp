@@ -1,5 +1,6 @@
 #include "sim_output.hpp"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,25 @@ mode_t file_mode_for_new() {
 // Temporary files to remove when a signal ends the tool.
 std::array<std::atomic<const char*>, 4> temporaries{};
 
+const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds back the signals that remove temporary files while it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : cleanup_signals) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
 void on_signal(int sig) {
   for (auto& t : temporaries) {
     if (const char* p = t.load()) ::unlink(p);
@@ -96,10 +116,14 @@ SafeFile::SafeFile(const std::string& path) {
   target_ = resolved.path;
   std::string name = target_.substr(target_.rfind('/') + 1);
   if (name.size() > 200) name.resize(200);  // room for the suffix within a name's limit
-  std::string pattern = folder_of(target_) + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) fail_with(errno);
-  temp_ = pattern;
+  temp_ = folder_of(target_) + "/." + name + ".XXXXXX";
+  // No signal between the file's making and its listing for removal.
+  const SignalsHeld held;
+  const int fd = ::mkstemp(temp_.data());
+  if (fd < 0) {
+    temp_.clear();
+    fail_with(errno);
+  }
   for (std::size_t i = 0; i < temporaries.size(); ++i) {
     const char* none = nullptr;
     if (temporaries[i].compare_exchange_strong(none, temp_.c_str())) {
@@ -130,14 +154,13 @@ void SafeFile::discard() {
     std::fclose(f_);
     f_ = nullptr;
   }
+  // Removed before it leaves the list, so that a signal in between finds it.
+  if (!temp_.empty()) ::unlink(temp_.c_str());
   if (slot_ >= 0) {
     temporaries[static_cast<std::size_t>(slot_)].store(nullptr);
     slot_ = -1;
   }
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-  }
+  temp_.clear();
 }
 
 void SafeFile::fail(int error) {
@@ -164,7 +187,7 @@ void SafeFile::commit() {
 }
 
 void remove_temporaries_on_signals() {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
+  for (const int sig : cleanup_signals) std::signal(sig, on_signal);
 }
 
 void write_shot(const std::string& path, const Framebuffer& fb) {
