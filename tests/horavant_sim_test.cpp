@@ -207,6 +207,12 @@ TEST_F(SimToolTest, QuittingEndsWithZeroAndTonesAreWritten) {
   EXPECT_EQ(lines[0].find('.'), lines[0].find(' ') - 5);  // four decimals
 }
 
+// The text with each {S} replaced by the script's path.
+std::string with_script(std::string text, const std::string& path) {
+  for (std::size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, path);
+  return text;
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string text;
@@ -286,10 +292,7 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
   };
   for (const Case& c : cases) {
     const std::string path = script(c.text);
-    const auto fill = [&path](std::string text) {
-      for (std::size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, path);
-      return text;
-    };
+    const auto fill = [&path](const std::string& text) { return with_script(text, path); };
     const Result r = run(fill(c.args));
     EXPECT_EQ(r.exit_code, 2) << c.args << " | " << c.text.substr(0, 80);
     std::string says = fill(c.says);
@@ -535,10 +538,7 @@ TEST_F(FullDiskTest, FailedWritesLeaveEverythingAsItWas) {
   };
   for (const Case& c : cases) {
     const std::string path = script(c.text);
-    const auto fill = [&path](std::string text) {
-      for (std::size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, path);
-      return text;
-    };
+    const auto fill = [&path](const std::string& text) { return with_script(text, path); };
     const Result r = run(fill(c.args));
     EXPECT_EQ(r.exit_code, 2) << c.args;
     std::string says = fill(c.says);
