@@ -227,6 +227,49 @@ TEST_F(ClockTest, PassesTakeNineteenTicksAndTwentyWithTheTick) {
   }
 }
 
+// The tick comes once in every quarter minute: at the first pass that reads second
+// 14, 29, 44 or 59 or, when a slow pass skipped it, a later second of the same
+// quarter. The clock's first pass ticks only on one of those seconds.
+TEST_F(ClockTest, OneTickInEveryQuarterMinute) {
+  struct Case {
+    int start_second;
+    int first_tick_second;  // read by the pass that ticks first
+  };
+  for (const Case c : {Case{0, 14}, Case{14, 14}, Case{15, 29}, Case{20, 29}, Case{59, 59}}) {
+    start_at(LocalTime{2000, 1, 1, 12, 10, c.start_second, 0});
+    wanted_options.tick_on = 1;
+    std::vector<Pass> passes;
+    every_tick(600, [&] {
+      if (passes.empty() || passes.back().second != static_cast<int>(sec) || ticks_now() - passes.back().tick > 21)
+        passes.push_back({ticks_now(), static_cast<int>(sec)});
+    });
+    run_until(600);
+    // The run's seconds, counted on from the start; a pass reads the time where it begins.
+    std::vector<int> read, ticked;
+    for (const Pass& p : passes) read.push_back(c.start_second + static_cast<int>(tick_boundary_ns(p.tick) / 1'000'000'000));
+    for (const ToneRecord& t : host.tones()) {
+      const auto pass = std::find_if(passes.rbegin(), passes.rend(),
+                                     [&](const Pass& p) { return tick_boundary_ns(p.tick) <= t.start_ns; });
+      ASSERT_NE(pass, passes.rend());
+      ticked.push_back(read[static_cast<std::size_t>(passes.rend() - pass - 1)]);
+    }
+    ASSERT_GE(ticked.size(), 38u) << c.start_second;
+    EXPECT_EQ(ticked[0], c.first_tick_second) << c.start_second;
+    bool skipped = false;
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
+      // From the quarter's tick second on, and before the next quarter's.
+      const int due = c.first_tick_second + 15 * static_cast<int>(i);
+      EXPECT_GE(ticked[i], due) << c.start_second << " tick " << i;
+      EXPECT_LT(ticked[i], due + 15) << c.start_second << " tick " << i;
+      skipped = skipped || ticked[i] != due;
+      // No earlier pass of the quarter read a second at or past its tick second.
+      for (const int r : read)
+        if (r >= due && r < ticked[i]) ADD_FAILURE() << c.start_second << ": no tick at " << r;
+    }
+    EXPECT_TRUE(skipped) << c.start_second;  // the case that matters happened
+  }
+}
+
 // Hands and chime follow the minute read, whichever second first shows it.
 class ClockHoursTest : public ClockTest {
  protected:

@@ -13,6 +13,7 @@ double sec, sec_angle;
 double min, minute_angle, last_minute_angle;
 double hour, hour_angle, last_hour_angle;
 double seen_hour, seen_min;
+double tick_quarter;
 
 void reset_clock_values() {
   first_pass = 0;
@@ -20,6 +21,7 @@ void reset_clock_values() {
   min = minute_angle = last_minute_angle = 0;
   hour = hour_angle = last_hour_angle = 0;
   seen_hour = seen_min = 0;
+  tick_quarter = 0;
 }
 
 namespace {
