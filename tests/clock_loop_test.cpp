@@ -41,7 +41,7 @@ class ClockTest : public SimTest {
     clock_starts = 0;
     resets = 0;
   }
-  void start_at(LocalTime t) { new_host(t); }
+  void start_at(const LocalTime& t) { new_host(t); }
 
   // Runs the clock from virtual second 0 until `until`.
   void run_until(double until) {
@@ -271,13 +271,14 @@ TEST_F(ClockTest, OneTickInEveryQuarterMinute) {
 }
 
 // Hands and chime follow the minute read, whichever second first shows it.
+struct Sample {
+  LocalTime local;
+  double min, hour;
+  double sec;
+};
+
 class ClockHoursTest : public ClockTest {
  protected:
-  struct Sample {
-    LocalTime local;
-    double min, hour;
-    double sec;
-  };
   void run_hours(double hours) {
     start_at(LocalTime{2000, 1, 1, 12, 1, 0, 0});
     wanted_options.chime_on = 1;

@@ -4,18 +4,16 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "frame/program.hpp"
 #include "sim_fixture.hpp"
+#include "temp_dir.hpp"
 
 namespace hv::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Result {
   int exit_code = -1;
@@ -24,14 +22,7 @@ struct Result {
 
 class SimToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("hvsim-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
   std::string script(const std::string& text) {
     const std::string path = file("script.hvs");
     std::ofstream(path) << text;
@@ -47,7 +38,7 @@ class SimToolTest : public ::testing::Test {
     return r;
   }
 
-  fs::path dir_;
+  TestDir dir_;
 };
 
 TEST_F(SimToolTest, ScriptErrorsNameTheFileAndLine) {
@@ -96,13 +87,13 @@ std::vector<std::uint8_t> read_rgb(const std::string& path, int& w, int& h) {
 
 // The screen of an in-process run of the same scenario at the same instant.
 Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input) {
-  SimHost host;
-  input(host);
+  SimHost sim;
+  input(sim);
   Framebuffer copy;
-  host.action_at(SimHost::ns(t), [&] { copy = machine().fb; });
-  host.end_at(SimHost::ns(t + 0.01));
+  sim.action_at(SimHost::ns(t), [&] { copy = machine().fb; });
+  sim.end_at(SimHost::ns(t + 0.01));
   try {
-    run_program(host, horavant_program());
+    run_program(sim, horavant_program());
   } catch (const SimEnd&) {
   }
   return copy;

@@ -3,12 +3,12 @@
 
 #include <array>
 #include <cstring>
-#include <filesystem>
 
 #include "frame/window_icon.hpp"
 #include "host/png.hpp"
 #include "png_read.hpp"
 #include "sim_fixture.hpp"
+#include "temp_dir.hpp"
 #include "title/title_screen.hpp"
 
 namespace hv::test {
@@ -83,15 +83,15 @@ TEST_F(RgbaPixelsTest, OneColourClearOthersOpaqueOffScreenClear) {
       0, 0, 0, 0,  0,   0,   0,   0,   0,   0,   0,   255};               // dark grey clear, black opaque
   EXPECT_EQ(got, want);
 
-  const std::string path = (std::filesystem::temp_directory_path() / "hv-rgba-test.png").string();
+  const TestDir dir;
+  const std::string path = dir.file("rgba.png");
   ASSERT_TRUE(write_png_rgba(path, machine().fb, area, 8));
   const DecodedPng png = read_png(path, PNG_FORMAT_RGBA);
-  std::filesystem::remove(path);
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.width, 3);
   EXPECT_EQ(png.height, 3);
   EXPECT_EQ(png.pixels, want);
-  EXPECT_FALSE(write_png_rgba("/nonexistent-dir/x.png", machine().fb, area, 8));
+  EXPECT_FALSE(write_png_rgba(dir.file("missing/x.png"), machine().fb, area, 8));
 }
 
 }  // namespace

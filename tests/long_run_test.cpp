@@ -7,6 +7,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "clock/clock_loop.hpp"
@@ -71,9 +72,10 @@ class LongRun : public SimTest {
   }
 
   std::string row_date() const {
-    for (const std::string d : {"28.02.2000", "29.02.2000", "01.03.2000"})
-      if (row_shows(34, 20, d, 8, 0)) return d;
-    return "?";
+    const std::array<std::string, 3> dates = {"28.02.2000", "29.02.2000", "01.03.2000"};
+    const auto shown =
+        std::find_if(dates.begin(), dates.end(), [this](const std::string& d) { return row_shows(34, 20, d, 8, 0); });
+    return shown != dates.end() ? *shown : "?";
   }
 
   std::vector<Pass> passes;
