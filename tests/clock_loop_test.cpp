@@ -245,8 +245,10 @@ TEST_F(ClockTest, OneTickInEveryQuarterMinute) {
     });
     run_until(600);
     // The run's seconds, counted on from the start; a pass reads the time where it begins.
-    std::vector<int> read, ticked;
-    for (const Pass& p : passes) read.push_back(c.start_second + static_cast<int>(tick_boundary_ns(p.tick) / 1'000'000'000));
+    std::vector<int> read(passes.size()), ticked;
+    std::transform(passes.begin(), passes.end(), read.begin(), [&](const Pass& p) {
+      return c.start_second + static_cast<int>(tick_boundary_ns(p.tick) / 1'000'000'000);
+    });
     for (const ToneRecord& t : host.tones()) {
       const auto pass = std::find_if(passes.rbegin(), passes.rend(),
                                      [&](const Pass& p) { return tick_boundary_ns(p.tick) <= t.start_ns; });

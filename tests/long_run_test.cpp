@@ -119,8 +119,9 @@ TEST_F(LongRun, FortyEightHoursWithEveryOption) {
       ++ticks;
       while (pass + 1 < passes.size() && tick_boundary_ns(passes[pass + 1].tick) <= t.start_ns) ++pass;
       // A pass reads the time at the boundary where it begins.
-      const std::int64_t read_at = 22 * 3600 + 30 * 60 + tick_boundary_ns(passes[pass].tick) / 1'000'000'000;
-      if (read_at % 60 != passes[pass].second) ++misread_passes;
+      const Pass& ticking = passes[pass];
+      const std::int64_t read_at = 22 * 3600 + 30 * 60 + tick_boundary_ns(ticking.tick) / 1'000'000'000;
+      if (read_at % 60 != ticking.second) ++misread_passes;
       tick_quarters.push_back((read_at + 1) / 15);
     }
   }
