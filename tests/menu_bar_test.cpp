@@ -293,8 +293,8 @@ TEST_F(MenuBarTest, MouseChoices) {
   };
   const std::vector<Case> cases = {
       {"click title, release, onto entry 2, click", {{50, 5, left}, {50, 5, 0}, {50, 42, 0}, {50, 42, left}, {50, 42, 0}}, 2},
-      {"the press chooses what was lit when the pass began",
-       {{50, 5, left}, {50, 5, 0}, {50, 42, left}, {50, 42, 0}, {50, 42, left}, {50, 42, 0}}, 1},
+      {"a move and a press together choose the entry under the pointer",
+       {{50, 5, left}, {50, 5, 0}, {50, 42, left}, {50, 42, 0}, {50, 42, left}, {50, 42, 0}}, 2},
       {"dragging straight to entry 3", {{50, 5, left}, {50, 73, left}, {50, 73, 0}}, 1},
       {"row 2 ends at py 57", {{50, 5, left}, {50, 5, 0}, {50, 57, 0}, {50, 57, left}, {50, 57, 0}}, 2},
       {"row 3 begins at py 58", {{50, 5, left}, {50, 5, 0}, {50, 58, 0}, {50, 58, left}, {50, 58, 0}}, 3},
@@ -323,6 +323,81 @@ TEST_F(MenuBarTest, MouseChoices) {
     }
     EXPECT_EQ(machine().fb.pixels(), before) << c.what;
   }
+}
+
+// Input for the pointer cases: a key, or the pointer at (x, y) with the buttons;
+// `with_last` comes at the same instant as the step before, in the same pass.
+struct Step {
+  int x = 0, y = 0;
+  std::uint8_t buttons = 0;
+  std::uint8_t scan = 0;  // a key when not 0
+  bool with_last = false;
+};
+Step point(int x, int y, std::uint8_t buttons = 0) { return Step{x, y, buttons, 0, false}; }
+Step point_along(int x, int y, std::uint8_t buttons) { return Step{x, y, buttons, 0, true}; }
+Step tap(std::uint8_t scan) { return Step{0, 0, 0, scan, false}; }
+
+struct PointerCase {
+  const char* what;
+  std::vector<Step> steps;
+  std::int16_t chosen;
+};
+
+class MenuPointerTest : public MenuBarTest {
+ protected:
+  void run_cases(const std::vector<PointerCase>& cases) {
+    install();
+    for (const PointerCase& c : cases) {
+      calls.clear();
+      std::int64_t t = 0;
+      for (const Step& st : c.steps) {
+        if (!st.with_last) t = next();
+        if (st.scan != 0) {
+          host.key_at(t, st.scan == scan::enter ? 13 : 0, st.scan);
+        } else {
+          host.mouse_at(t, st.x, st.y, st.buttons);
+        }
+      }
+      key(27, scan::esc);  // ends what is still open
+      mouse(600, 300, 0);  // and leaves the pointer off the menu for the next case
+      serve();
+      ASSERT_EQ(calls.size(), c.chosen == 0 ? 0u : 1u) << c.what;
+      if (c.chosen != 0) {
+        EXPECT_EQ(calls[0].index, c.chosen) << c.what;
+      }
+      EXPECT_EQ(machine().fb.pixels(), before) << c.what;
+    }
+  }
+};
+
+// A pointer that stands still leaves the keys in charge; once it moves, it takes
+// the title or the highlight as before.
+TEST_F(MenuPointerTest, RestingPointerLeavesTheKeysInCharge) {
+  run_cases({
+      {"resting where the third entry opens", {point(50, 70), tap(scan::f1), tap(scan::enter)}, 1},
+      {"resting inside the list, keys move on", {point(50, 42), tap(scan::f1), tap(scan::down), tap(scan::down),
+                                                tap(scan::enter)}, 3},
+      {"resting on a title, Right leaves it", {point(250, 10), tap(scan::f1), tap(scan::right), tap(scan::enter)}, 6},
+      {"resting on a title, Left leaves it", {point(250, 10), tap(scan::f1), tap(scan::left), tap(scan::enter)}, 14},
+      {"moved onto an entry, then Up", {tap(scan::f1), point(50, 58), tap(scan::up), tap(scan::enter)}, 2},
+      {"moved onto a title, then Right", {tap(scan::f1), point(250, 10), tap(scan::right), tap(scan::enter)}, 14},
+      {"a move switches to the title under it", {point(250, 10), tap(scan::f1), point(251, 10), tap(scan::enter)}, 10},
+      {"a move highlights the entry under it", {point(50, 70), tap(scan::f1), point(51, 70), tap(scan::enter)}, 3},
+  });
+}
+
+// A press chooses the entry under the pointer, also when the pointer got there in
+// the same pass; a button held since the press on the title chooses as before.
+TEST_F(MenuPointerTest, PressChoosesTheEntryUnderThePointer) {
+  run_cases({
+      {"move and press in one event", {point(50, 5, left), point(50, 5), point(50, 73, left), point(50, 73)}, 3},
+      {"move, then press, in one pass", {point(50, 5, left), point(50, 5), point(50, 73), point_along(50, 73, left), point(50, 73)}, 3},
+      {"after F1", {tap(scan::f1), point(50, 42, left), point(50, 42)}, 2},
+      {"after F1, resting", {point(50, 60), tap(scan::f1), point(50, 60, left), point(50, 60)}, 3},
+      {"dragged down from the title", {point(50, 5, left), point(50, 73, left), point(50, 73)}, 1},
+      {"dragged down, released, pressed", {point(50, 5, left), point(50, 80, left), point(50, 80), point(50, 57, left),
+                                          point(50, 57)}, 2},
+  });
 }
 
 TEST_F(MenuBarTest, TitleZones) {
