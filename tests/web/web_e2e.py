@@ -13,6 +13,7 @@ import base64
 import functools
 import http.server
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -284,8 +285,7 @@ CLOCK_SHIFT = """
 """
 
 
-def run(args):
-    work = tempfile.mkdtemp(prefix="hv-web-e2e-")
+def run(args, work):
     sim = Sim(os.path.abspath(args.sim), work)
     server = serve(os.path.abspath(args.page))
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -483,7 +483,11 @@ def main():
             return 2
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
-    return run(args)
+    work = tempfile.mkdtemp(prefix="hv-web-e2e-")
+    try:
+        return run(args, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
