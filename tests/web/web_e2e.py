@@ -403,6 +403,8 @@ def run(args, work):
             text = b.evaluate("document.getElementById('ended').hidden ? '' :"
                               " document.getElementById('ended-text').textContent")
             assert text == "Horavant wurde beendet.", text
+            left = b.evaluate("Module.hv.debug.screen()")
+            assert set(base64.b64decode(left["rgb"])) == {0}, "the screen is not left black"
             print("ok   programmende")
             s.passed += 1
             # The page's own double-click works on, over the ended program's black screen.
