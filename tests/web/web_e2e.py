@@ -135,11 +135,16 @@ class Session:
         self.script.append(f"{self.t:.3f} key {name}")
         self.t += 0.5
 
+    def page_point(self, sx, sy):
+        """Where screen pixel (sx, sy) lies on the page, in CSS pixels: through the
+        letterbox, and from canvas pixels to CSS pixels."""
+        st = self.b.evaluate("Module.hv.debug.state()")
+        p, ratio = st["placed"], st["ratio"]
+        return ((p["x"] + (sx + 0.5) * p["w"] / p["sw"]) / ratio, (p["y"] + (sy + 0.5) * p["h"] / p["sh"]) / ratio)
+
     def click(self, sx, sy):
-        """A left click on screen pixel (sx, sy), placed through the page's letterbox."""
-        p = self.b.evaluate("Module.hv.debug.state().placed")
-        x = p["x"] + (sx + 0.5) * p["w"] / p["sw"]
-        y = p["y"] + (sy + 0.5) * p["h"] / p["sh"]
+        """A left click on screen pixel (sx, sy)."""
+        x, y = self.page_point(sx, sy)
         self.b.mouse("mouseMoved", x, y)
         self.b.mouse("mousePressed", x, y, "left", 1, 1)
         self.b.mouse("mouseReleased", x, y, "left", 0, 1)
@@ -148,8 +153,7 @@ class Session:
         self.t += 0.5
 
     def move(self, sx, sy):
-        p = self.b.evaluate("Module.hv.debug.state().placed")
-        self.b.mouse("mouseMoved", p["x"] + (sx + 0.5) * p["w"] / p["sw"], p["y"] + (sy + 0.5) * p["h"] / p["sh"])
+        self.b.mouse("mouseMoved", *self.page_point(sx, sy))
         self.script.append(f"{self.t:.3f} mouse {sx} {sy} none")
         self.t += 0.5
 
@@ -343,9 +347,16 @@ def run(args, work):
                {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
         b.wait_for("Module.hv.debug.state().placed.w === 1280", 10)
         s.expect("list-opened-by-click")
+        # A screen of twice the pixels per CSS pixel: the canvas takes the device's pixels.
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": VIEW_W // 2, "height": VIEW_H // 2, "deviceScaleFactor": 2, "mobile": False})
+        b.wait_for("Module.hv.debug.state().placed.w === 1280 && Module.hv.debug.state().ratio === 2", 10)
         s.click(170, 36)  # "Datum einblenden"
         s.move(600, 300)  # off the menu, so that it leaves the keys alone
-        s.expect("date-on-by-click")
+        s.expect("date-on-by-click-on-a-dense-screen")
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
+        b.wait_for("Module.hv.debug.state().placed.w === 1280 && Module.hv.debug.state().ratio === 1", 10)
 
         # The other three options with the keys: all four on, as in the README's picture.
         for k in ("F1", "Right", "Down", "Enter", "F1", "Right", "Right", "Enter",

@@ -233,7 +233,9 @@ Module.hv = (function () {
     // shows it at the centre of each screen pixel; RGB, base64.
     debug: {
       state() {
+        const r = canvas.getBoundingClientRect();
         return { ended: ended, width: placed ? placed.sw : 0, height: placed ? placed.sh : 0, placed: placed,
+                 ratio: r.width > 0 ? canvas.width / r.width : 1,
                  cursor: canvas.style.cursor, printed: printed.slice() };
       },
       // Tones as the stream sounded them: where they began and ended in its samples,
