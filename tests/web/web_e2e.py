@@ -303,6 +303,9 @@ def run(args, work):
         b.navigate(url)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         s = Session(b, sim, args.keep)
+        # Listened to after the page: whether the page kept each key from the browser.
+        b.evaluate("window.hvKeys = []; document.addEventListener('keydown',"
+                   " (e) => window.hvKeys.push([e.code, e.defaultPrevented])); true")
 
         title = sim.shots([], [1.0])[0]
         s.check("title", title)
@@ -402,6 +405,15 @@ def run(args, work):
         # Any key restarts the program at its title screen.
         s.key("a")
         s.check("restart-title", sim.shots([], [1.0])[0])
+
+        seen = b.evaluate("window.hvKeys")
+        loose = sorted({code for code, prevented in seen if not prevented})
+        if seen and not loose:
+            print(f"ok   keys-kept-from-the-browser ({len(seen)} presses)")
+            s.passed += 1
+        else:
+            print(f"FAIL keys-kept-from-the-browser: {loose or 'no key seen'}")
+            s.failures.append("keys-kept-from-the-browser")
 
         # Programmende leaves a line on the page, and a way to start again.
         s.key("a")
