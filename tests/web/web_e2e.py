@@ -492,6 +492,11 @@ def run(args, work):
         if errors:
             print("FAIL page errors:", errors[:3])
             s.failures.append("page errors")
+
+        # Opened as a file, the page cannot fetch its module, and says what it needs.
+        b.navigate("file://" + os.path.join(os.path.abspath(args.page), "index.html"))
+        s.fact("opened-as-a-file", "!document.getElementById('ended').hidden &&"
+               " document.getElementById('ended-text').textContent.includes('Webserver')")
     server.shutdown()
     failed = len(s.failures)
     print(f"{s.passed} passed, {failed} failed")

@@ -152,11 +152,10 @@ Module.hv = (function () {
   // The module could not load or stopped in a way the program does not know.
   Module.onAbort = (what) => stop('Horavant konnte nicht laufen: ' + what);
   // Opened as a file, the browser refuses to fetch the module: it needs a web server.
-  window.addEventListener('unhandledrejection', (e) => {
-    if (placed || ended) return;
-    stop('Horavant konnte nicht laden (' + e.reason + '). Die Seite braucht einen Webserver, ' +
-         'etwa: scripts/web.sh --serve');
-  });
+  const cannotLoad = (why) => stop('Horavant konnte nicht laden (' + why + '). Die Seite braucht einen ' +
+                                   'Webserver, etwa: scripts/web.sh --serve');
+  window.addEventListener('unhandledrejection', (e) => { if (!placed && !ended) cannotLoad(e.reason); });
+  if (location.protocol === 'file:') setTimeout(() => cannotLoad('als Datei ge\u00f6ffnet'), 0);
 
   let placed = null;
   let palette = null;
