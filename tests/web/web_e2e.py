@@ -518,6 +518,9 @@ def main():
     work = tempfile.mkdtemp(prefix="hv-web-e2e-")
     try:
         return run(args, work)
+    except cdp.CdpError as e:
+        print(f"web_e2e: {e}", file=sys.stderr)
+        return 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
