@@ -136,11 +136,23 @@ void tone_program() {
   hv::end_program();
 }
 
-void sweep_program() {
-  hv::pause(1);
+void sweep_tones() {
   for (std::int16_t f = 180; f <= 310; f = static_cast<std::int16_t>(f + 10)) hv::sound(f, 1);
   for (std::int16_t f = 320; f >= 130; f = static_cast<std::int16_t>(f - 10)) hv::sound(f, 1);
+}
+
+void sweep_program() {
+  hv::pause(1);
+  sweep_tones();
   hv::end_program();
+}
+
+// The hourly chime's sweep in a window, over and over.
+void chime_program() {
+  draw_480();
+  hv::give_processor();
+  say("ready");
+  for (;;) sweep_tones();
 }
 
 // Tick tones a few ticks apart, the device staying open between them.
@@ -173,6 +185,7 @@ void entry() {
   if (what == "sweep") sweep_program();
   if (what == "ticks") ticks_program();
   if (what == "tones") tones_program();
+  if (what == "chime") chime_program();
   hv::runtime_error(5);
 }
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,12 +16,16 @@
 
 namespace hv::test {
 
-XServer::XServer() {
+XServer::XServer(ScreenSetup setup) {
   for (const char* t : {"Xvfb", "xdotool", "xwd"}) {
     if (!on_path(t)) {
       why_not_ = std::string(t) + " is missing: apt-get install xvfb xdotool x11-apps";
       return;
     }
+  }
+  if (setup.window_manager && !on_path("openbox")) {
+    why_not_ = "openbox is missing: apt-get install openbox";
+    return;
   }
   int fd[2];
   if (pipe(fd) != 0) return;
@@ -31,7 +36,8 @@ XServer::XServer() {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 2);
     const std::string out = std::to_string(fd[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    const std::string screen = std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -50,12 +56,43 @@ XServer::XServer() {
     return;
   }
   display_ = ":" + number;
+  if (setup.window_manager) start_window_manager();
+}
+
+void XServer::start_window_manager() {
+  wm_pid_ = fork();
+  if (wm_pid_ == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    setenv("DISPLAY", display_.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Managing once it has named itself on the root window.
+  for (int i = 0; i < 200; ++i) {
+    if (tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) return;
+    usleep(25000);
+  }
+  why_not_ = "openbox did not start";
+  display_.clear();
+}
+
+void XServer::kill_server() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 XServer::~XServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+  for (const pid_t p : {wm_pid_, pid_}) {
+    if (p > 0) {
+      kill(p, SIGTERM);
+      waitpid(p, nullptr, 0);
+    }
   }
 }
 
@@ -108,6 +145,27 @@ bool XServer::pointer_visible() const {
   return visible;
 }
 
+bool XServer::set_screen_saver(int seconds) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  XSetScreenSaver(d, seconds, 0, PreferBlanking, AllowExposures);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
+bool XServer::screen_saver_on() const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  bool on = false;
+  if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
+    if (XScreenSaverQueryInfo(d, DefaultRootWindow(d), info)) on = info->state == ScreenSaverOn;
+    XFree(info);
+  }
+  XCloseDisplay(d);
+  return on;
+}
+
 namespace {
 
 std::uint32_t big_endian(const std::string& s, std::size_t at) {
@@ -127,10 +185,15 @@ int shift_of(std::uint32_t mask) {
 
 }  // namespace
 
-Shot screenshot(const XServer& x, unsigned long window) {
+namespace {
+
+Shot xwd(const XServer& x, const std::vector<std::string>& which) {
   Shot shot;
   const std::string path = "/tmp/hv_shot_" + std::to_string(getpid()) + ".xwd";
-  run({"xwd", "-silent", "-id", std::to_string(window), "-out", path}, x.env());
+  std::vector<std::string> argv{"xwd", "-silent"};
+  argv.insert(argv.end(), which.begin(), which.end());
+  argv.insert(argv.end(), {"-out", path});
+  run(argv, x.env());
   std::ifstream in(path, std::ios::binary);
   const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(path.c_str());
@@ -141,7 +204,9 @@ Shot screenshot(const XServer& x, unsigned long window) {
   const std::uint32_t rmask = big_endian(s, 56), gmask = big_endian(s, 60), bmask = big_endian(s, 64);
   const std::uint32_t ncolours = big_endian(s, 76);
   const std::size_t data = header + 12 * static_cast<std::size_t>(ncolours);
-  if (bpp != 32 || s.size() < data + static_cast<std::size_t>(line) * height) return shot;
+  // The root window's dump may call its 4-byte pixels 24 bits.
+  if ((bpp != 32 && !(bpp == 24 && line >= 4 * width)) || s.size() < data + static_cast<std::size_t>(line) * height)
+    return shot;
   shot.w = static_cast<int>(width);
   shot.h = static_cast<int>(height);
   shot.rgb.resize(static_cast<std::size_t>(width) * height);
@@ -159,5 +224,11 @@ Shot screenshot(const XServer& x, unsigned long window) {
     }
   return shot;
 }
+
+}  // namespace
+
+Shot screenshot(const XServer& x, unsigned long window) { return xwd(x, {"-id", std::to_string(window)}); }
+
+Shot screenshot_root(const XServer& x) { return xwd(x, {"-root"}); }
 
 }  // namespace hv::test
