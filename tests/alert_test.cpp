@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/alert.hpp"
-#include "platform/alert_layout.hpp"
-#include "platform/fonts.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/png.hpp"
+#include "host/png.hpp"
+#include "machine/fonts.hpp"
+#include "machine/keyboard.hpp"
 #include "sim_fixture.hpp"
+#include "ui/alert.hpp"
+#include "ui/alert_layout.hpp"
 
 namespace hv::test {
 namespace {

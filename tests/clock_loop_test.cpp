@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "clock/clock_loop.hpp"
-#include "frame/settings.hpp"
+#include "clock/settings.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {
@@ -41,7 +41,7 @@ class ClockTest : public SimTest {
     clock_starts = 0;
     resets = 0;
   }
-  void start_at(LocalTime t) { host = SimHost(t); }
+  void start_at(LocalTime t) { new_host(t); }
 
   // Runs the clock from virtual second 0 until `until`.
   void run_until(double until) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/cp437.hpp"
+#include "machine/cp437.hpp"
 
 namespace hv::test {
 namespace {

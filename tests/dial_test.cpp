@@ -4,7 +4,7 @@
 #include <string>
 
 #include "clock/dial.hpp"
-#include "platform/fonts.hpp"
+#include "machine/fonts.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

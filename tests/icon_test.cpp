@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/png.hpp"
-#include "platform/window_icon.hpp"
+#include "frame/window_icon.hpp"
+#include "host/png.hpp"
 #include "png_read.hpp"
 #include "sim_fixture.hpp"
 #include "title/title_screen.hpp"

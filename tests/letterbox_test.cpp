@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/letterbox.hpp"
+#include "host/letterbox.hpp"
 
 namespace hv::test {
 namespace {
@@ -8,7 +8,9 @@ namespace {
 TEST(Letterbox, PictureIsTheLargestCentred4To3ForBothModes) {
   struct Case {
     int win_w, win_h, screen_h;
-    Placement want;
+    struct {
+      int x, y, w, h, step_x, step_y;
+    } want;
   };
   const Case cases[] = {
       {1280, 960, 480, {0, 0, 1280, 960, 2, 2}},
@@ -27,10 +29,7 @@ TEST(Letterbox, PictureIsTheLargestCentred4To3ForBothModes) {
   for (const Case& c : cases) {
     const Placement p = place_picture(c.win_w, c.win_h, 640, c.screen_h);
     SCOPED_TRACE(testing::Message() << c.win_w << "x" << c.win_h << " mode " << c.screen_h);
-    EXPECT_EQ(p.x, c.want.x);
-    EXPECT_EQ(p.y, c.want.y);
-    EXPECT_EQ(p.w, c.want.w);
-    EXPECT_EQ(p.h, c.want.h);
+    EXPECT_EQ(p.area, (Rect{c.want.x, c.want.y, c.want.x + c.want.w - 1, c.want.y + c.want.h - 1}));
     EXPECT_EQ(p.step_x, c.want.step_x);
     EXPECT_EQ(p.step_y, c.want.step_y);
   }
@@ -50,7 +49,7 @@ TEST(Letterbox, WindowPointsMapToScreenPixelsClamped) {
   };
   for (const Case& c : cases) {
     const Placement p = place_picture(c.win_w, c.win_h, 640, c.screen_h);
-    const ScreenPoint s = window_to_screen(p, 640, c.screen_h, c.wx, c.wy);
+    const Point s = window_to_screen(p, 640, c.screen_h, c.wx, c.wy);
     EXPECT_EQ(s.x, c.sx) << c.win_w << "x" << c.win_h << " at " << c.wx << "," << c.wy;
     EXPECT_EQ(s.y, c.sy) << c.win_w << "x" << c.win_h << " at " << c.wx << "," << c.wy;
   }

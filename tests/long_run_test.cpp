@@ -10,7 +10,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <vector>
 
 #include "clock/clock_loop.hpp"
-#include "frame/settings.hpp"
+#include "clock/settings.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

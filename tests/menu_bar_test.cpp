@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts.hpp"
-#include "platform/panel.hpp"
-#include "platform/png.hpp"
+#include "frame/menu_text.hpp"
+#include "host/png.hpp"
+#include "machine/fonts.hpp"
 #include "sim_fixture.hpp"
+#include "ui/panel.hpp"
 
 namespace hv::test {
 namespace {
@@ -53,14 +54,13 @@ class MenuBarTest : public SimTest {
     fill_box(0, 0, 639, 349);
     // The program's table, read as the program reads it.
     size_array(table, 21);
-    menu_reset_reading();
+    set_item_data(menu_text);
     int i = -1;
     do {
       ++i;
       read_item(table[static_cast<std::size_t>(i)]);
     } while (table[static_cast<std::size_t>(i)] != "!!");
     table[static_cast<std::size_t>(i)] = "";
-    menu_reset_reading();
     menu_set_handler(record_choice);
     // Colours of the program's own that the bar must leave alone.
     fore_colour = 4;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/menu_text.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {
@@ -31,7 +32,7 @@ TEST(MenuText, ProgramsTextGivesTheSixteenEntriesThenError46) {
       "",               "Einstellung   ",     " Datum einblenden ",   " Digitalzeit aktiv ",
       "",               "Sound    ",          " Ticken an ",          " Stundenschlag an ",
       "",               "Infos    ",          " Version ",            "!!"};
-  menu_reset_reading();
+  set_item_data(menu_text);
   for (std::size_t i = 0; i < want.size(); ++i) {
     std::string item = "old";
     read_item(item);
@@ -45,10 +46,9 @@ TEST(MenuText, ProgramsTextGivesTheSixteenEntriesThenError46) {
     EXPECT_EQ(stop.number, 46);
   }
   // A restart reads from the first item again.
-  menu_reset_reading();
+  restore_items();
   read_item(item);
   EXPECT_EQ(item, "Horavant    ");
-  menu_reset_reading();
 }
 
 TEST(MenuText, OddItems) {

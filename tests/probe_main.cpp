@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/platform.hpp"
-#include "platform/sim_host.hpp"
+#include "host/sim/sim_host.hpp"
+#include "ui/ui.hpp"
 
 namespace {
 const char* what = "";
@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
   if (argc > 2) error_number = std::atoi(argv[2]);
   hv::SimHost host;
   if (std::strcmp(what, "mode") == 0) host.set_display_available(false);
-  return hv::run_program(host, hv::Program{entry, reset});
+  return hv::run_program(host, hv::Program{entry, reset, nullptr, "Horavant"});
 }

@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "clock/settings.hpp"
 #include "frame/menu_table.hpp"
 #include "frame/program.hpp"
-#include "frame/settings.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {
@@ -75,7 +75,7 @@ const OptionCase option_cases[] = {
 
 TEST_F(ProgramTest, EachOptionCommandReportsItsRowAndSetsItsField) {
   for (const OptionCase& c : option_cases) {
-    host = SimHost{};
+    new_host();
     shots_.clear();
     pass_title();
     choose(12, c.title, c.entry);
@@ -165,7 +165,7 @@ TEST_F(ProgramTest, F1DuringTheNoticeOpensNothingButStaysQueuedForTheClock) {
 }
 
 TEST_F(ProgramTest, OptionsChosenBeforeTheStartActInTheClock) {
-  host = SimHost(LocalTime{1995, 3, 5, 8, 30, 0, 0});
+  new_host(LocalTime{1995, 3, 5, 8, 30, 0, 0});
   pass_title();
   choose(12, 2, 1);
   choose(12.5, 2, 2);

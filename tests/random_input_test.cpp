@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "frame/program.hpp"
-#include "platform/modal_watch.hpp"
 #include "sim_fixture.hpp"
+#include "ui/modal_watch.hpp"
 
 namespace hv::test {
 namespace {
@@ -92,18 +92,22 @@ TEST(RandomInput, EveryPhaseSurvivesAndLeavesNothingBehind) {
   before_modal = Snapshot{};
   modals_checked = 0;
   modal_faults.clear();
-  set_modal_watch(watch);
+  // The program, with the watch on from its first step (a run starts a fresh machine).
+  Program watched = horavant_program();
+  watched.entry = [] {
+    set_modal_watch(watch);
+    horavant_program().entry();
+  };
   int ends = 0;
   std::vector<int> error_codes;
   try {
     for (;;) {
-      const int code = run_program(host, horavant_program());
+      const int code = run_program(host, watched);
       if (code != 0) error_codes.push_back(code);
       ++ends;
     }
   } catch (const SimEnd&) {
   }
-  set_modal_watch(nullptr);
 
   EXPECT_TRUE(error_codes.empty()) << "run-time error " << error_codes.front();
   EXPECT_TRUE(modal_faults.empty()) << modal_faults.size() << " faults, the first: " << modal_faults.front();

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/scaler.hpp"
+#include "host/scaler.hpp"
 
 namespace hv::test {
 namespace {
@@ -92,7 +92,7 @@ TEST(Scaler, UniformAreasStayExactAtAnySize) {
     draw_all(sc, screen, 640, 350, win);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+        const bool inside = p.area.contains(Point{x, y});
         // The bars are not the scaler's: it leaves them alone.
         ASSERT_EQ(win.at(x, y), inside ? packed_palette()[8] : 0x12345678u) << w << "x" << h << " " << x << "," << y;
       }

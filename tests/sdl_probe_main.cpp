@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/machine.hpp"
-#include "platform/platform.hpp"
-#include "platform/sdl_host.hpp"
+#include "host/sdl/sdl_host.hpp"
+#include "machine/machine.hpp"
+#include "ui/ui.hpp"
 
 namespace {
 
@@ -195,10 +195,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return 100;
   what = argv[1];
   if (argc > 2) option = argv[2];
-  hv::SdlHost host;
+  hv::SdlHost host(hv::AppIdentity{"Horavant", nullptr, 0});
   the_host = &host;
   host.keep_tone_log(true);
-  const int code = hv::run_program(host, hv::Program{entry, [] {}});
+  const int code = hv::run_program(host, hv::Program{entry, [] {}, nullptr, "Horavant"});
   for (const hv::ToneFrames& t : host.tone_log()) {
     say("tone %.6f %.6f %.6f %lld %lld %lld", t.on_frame, t.off_frame, t.hz, static_cast<long long>(t.on_ns),
         static_cast<long long>(t.off_ns), static_cast<long long>(t.sounded_ns));

@@ -4,18 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "platform/fonts.hpp"
-#include "platform/machine.hpp"
-#include "platform/platform.hpp"
-#include "platform/sim_host.hpp"
+#include "host/sim/sim_host.hpp"
+#include "machine/fonts.hpp"
+#include "machine/machine.hpp"
+#include "ui/ui.hpp"
 
 namespace hv::test {
 
 class SimTest : public ::testing::Test {
  protected:
-  explicit SimTest(LocalTime start = LocalTime{}) : host(start) {}
+  explicit SimTest(LocalTime start = LocalTime{}) : host_storage(std::in_place, start) {}
   void SetUp() override {
     attach_host(host);
     fore_colour = 15;
@@ -61,7 +62,11 @@ class SimTest : public ::testing::Test {
     host.push(e);
   }
 
-  SimHost host;
+  // A new host in place of the old one, starting at the local time.
+  void new_host(LocalTime start = LocalTime{}) { host_storage.emplace(start); }
+
+  std::optional<SimHost> host_storage;
+  SimHost& host = *host_storage;
 };
 
 }  // namespace hv::test

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/square_wave.hpp"
+#include "host/square_wave.hpp"
 
 namespace hv::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/text.hpp"
+#include "runtime/text.hpp"
 
 namespace hv {
 namespace {

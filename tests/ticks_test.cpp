@@ -59,7 +59,7 @@ TEST_F(TicksTest, TwoPausesOfNineLastAboutTwentyTicks) {
 
 class MidnightTest : public TicksTest {
  protected:
-  MidnightTest() { host = SimHost(LocalTime{1999, 12, 31, 23, 59, 59, 0}); }
+  MidnightTest() { new_host(LocalTime{1999, 12, 31, 23, 59, 59, 0}); }
 };
 
 TEST_F(MidnightTest, PauseEndsAtTheBoundaryWhereTheDateChanges) {
@@ -122,7 +122,7 @@ TEST_F(TicksTest, ChimeSweepOfThirtyFourTonesTakesSixtyEightTicks) {
 }
 
 TEST_F(TicksTest, TimeAndDateTexts) {
-  host = SimHost(LocalTime{1995, 3, 5, 9, 5, 7, 0});
+  new_host(LocalTime{1995, 3, 5, 9, 5, 7, 0});
   attach_host(host);
   EXPECT_EQ(time_text(), "09:05:07");
   EXPECT_EQ(date_text(), "05.03.1995");

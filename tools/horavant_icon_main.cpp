@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/machine.hpp"
-#include "platform/platform.hpp"
-#include "platform/png.hpp"
-#include "platform/sim_host.hpp"
-#include "platform/window_icon.hpp"
+#include "frame/window_icon.hpp"
+#include "host/png.hpp"
+#include "host/sim/sim_host.hpp"
+#include "machine/machine.hpp"
+#include "ui/ui.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ void draw_clock() {
 bool write_array(const std::string& path, const std::vector<std::uint8_t>& rgba) {
   std::ofstream out(path);
   out << "// Made by horavant-icon at build time; do not edit.\n"
-         "#include \"platform/window_icon.hpp\"\n\n"
+         "#include \"frame/window_icon.hpp\"\n\n"
          "namespace hv {\n\n"
          "const std::uint8_t window_icon_rgba[window_icon_size * window_icon_size * 4] = {\n";
   for (std::size_t i = 0; i < rgba.size(); ++i) {

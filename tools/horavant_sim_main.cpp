@@ -5,9 +5,9 @@
 #include <string>
 
 #include "frame/program.hpp"
-#include "platform/machine.hpp"
-#include "platform/png.hpp"
-#include "platform/sim_host.hpp"
+#include "host/png.hpp"
+#include "host/sim/sim_host.hpp"
+#include "machine/machine.hpp"
 #include "sim_script.hpp"
 
 namespace {

@@ -3,46 +3,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <sstream>
+
+#include "machine/pc_keys.hpp"
 
 namespace hv::sim {
 
 namespace {
-
-struct KeyCode {
-  std::uint8_t ch, scan;
-};
-
-// Scan codes of the printable characters on a US keyboard; shifted characters share
-// the key of their unshifted partner.
-std::optional<KeyCode> printable_key(char c) {
-  static const std::string rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  static const std::string shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-  static const std::uint8_t first_scan[] = {2, 16, 30, 43};
-  if (c == ' ') return KeyCode{32, 57};
-  for (int r = 0; r < 4; ++r) {
-    for (const std::string* set : {&rows[r], &shifted[r]}) {
-      const std::size_t i = set->find(c);
-      if (i != std::string::npos) {
-        return KeyCode{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(first_scan[r] + i)};
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-const std::map<std::string, KeyCode>& named_keys() {
-  static const std::map<std::string, KeyCode> keys = {
-      {"F1", {0, 59}},    {"F2", {0, 60}},     {"F3", {0, 61}},       {"F4", {0, 62}},      {"F5", {0, 63}},
-      {"F6", {0, 64}},    {"F7", {0, 65}},     {"F8", {0, 66}},       {"F9", {0, 67}},      {"F10", {0, 68}},
-      {"Enter", {13, 28}}, {"Esc", {27, 1}},   {"Space", {32, 57}},   {"Tab", {9, 15}},     {"Backspace", {8, 14}},
-      {"Del", {0, 83}},   {"Ins", {0, 82}},    {"Home", {0, 71}},     {"End", {0, 79}},     {"PgUp", {0, 73}},
-      {"PgDn", {0, 81}},  {"Up", {0, 72}},     {"Down", {0, 80}},     {"Left", {0, 75}},    {"Right", {0, 77}},
-      {"ae", {132, 40}},  {"oe", {148, 39}},   {"ue", {129, 26}},
-  };
-  return keys;
-}
 
 bool parse_time(const std::string& s, std::int64_t& ns) {
   if (s.empty()) return false;
@@ -101,11 +68,7 @@ std::vector<Command> parse_script(const std::string& text) {
       const std::string& name = tokens[2];
       if (name == "CtrlBreak") {
         c.kind = Command::Kind::break_request;
-      } else if (auto it = named_keys().find(name); it != named_keys().end()) {
-        c.kind = Command::Kind::key;
-        c.ch = it->second.ch;
-        c.scan = it->second.scan;
-      } else if (auto k = name.size() == 1 ? printable_key(name[0]) : std::nullopt) {
+      } else if (auto k = name.size() == 1 ? pc_key_typing(name[0]) : pc_key_named(name)) {
         c.kind = Command::Kind::key;
         c.ch = k->ch;
         c.scan = k->scan;

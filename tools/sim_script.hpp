@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "host/host.hpp"
 
 namespace hv::sim {
 

@@ -2,7 +2,7 @@
 
 #include "clock/clock_options.hpp"
 #include "clock/dial.hpp"
-#include "platform/platform.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 
@@ -51,6 +51,7 @@ bool seconds_step() {
 
   fore_colour = 8;
   back_colour = 0;
+  // The letter O in "1,O" is the program's own label, kept on purpose.
   print_at(33, 21, "Horavant 1,O");
 
   tick_place();
@@ -77,6 +78,7 @@ void hands_step() {
   fore_colour = 0;
   for (double r = 165; r >= 1; --r) arc(r, last_minute_angle, last_minute_angle + 1);
 
+  // Noting the angle inside the loop, once per arc, is how the program has it.
   fore_colour = 7;
   for (double r = 165; r >= 1; --r) {
     arc(r, minute_angle, minute_angle + 1);
@@ -107,6 +109,8 @@ void hour_step() {
       arc(r, hour_angle - 2, hour_angle + 2);
       last_hour_angle = hour_angle;
     }
+    // On the first pass the hour hand is drawn twice, on purpose: that is the
+    // picture users know.
     if (first_pass != 1) return;
     first_pass = 2;
   }

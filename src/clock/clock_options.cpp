@@ -1,8 +1,8 @@
 #include "clock/clock_options.hpp"
 
 #include "clock/clock_loop.hpp"
-#include "frame/settings.hpp"
-#include "platform/platform.hpp"
+#include "clock/settings.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 

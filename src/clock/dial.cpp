@@ -1,6 +1,6 @@
 #include "clock/dial.hpp"
 
-#include "platform/platform.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 

@@ -1,10 +1,9 @@
 #include "frame/menu_commands.hpp"
 
 #include "clock/clock_loop.hpp"
+#include "clock/settings.hpp"
 #include "frame/menu_table.hpp"
-#include "frame/settings.hpp"
-#include "platform/alert.hpp"
-#include "platform/platform.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 
@@ -21,6 +20,7 @@ void report(std::int16_t row, const std::string& text) {
   for (int i = 0; i < 7; ++i) {
     fore_colour = 14;
     back_colour = 8;
+    // The notice's spelling and its doubled pause are the program's own; keep both.
     print_at(4, 20, "Programmende durch dr\x81" "cken einer beliebiegen Taste!");
     pause(9);
     pause(9);

@@ -1,7 +1,7 @@
 // The menu bar's table: titles and entries read from the built-in menu text.
 #pragma once
 
-#include "platform/text_array.hpp"
+#include "runtime/text_array.hpp"
 
 namespace hv {
 

@@ -1,11 +1,12 @@
 #include "frame/program.hpp"
 
 #include "clock/clock_loop.hpp"
+#include "clock/settings.hpp"
 #include "frame/menu_commands.hpp"
 #include "frame/menu_table.hpp"
-#include "frame/settings.hpp"
-#include "platform/platform.hpp"
+#include "frame/menu_text.hpp"
 #include "title/title_screen.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 
@@ -48,7 +49,7 @@ void read_menu_table() {
 }  // namespace
 
 const Program& horavant_program() {
-  static const Program program{start_up, reset_variables};
+  static const Program program{start_up, reset_variables, &menu_text, program_name};
   return program;
 }
 

@@ -1,9 +1,12 @@
 // The program as the platform runs it: its first step and the reset of its variables.
 #pragma once
 
-#include "platform/program_frame.hpp"
+#include "runtime/program_frame.hpp"
 
 namespace hv {
+
+// In the run-time error line, the window's title and the host's messages.
+inline constexpr const char* program_name = "Horavant";
 
 const Program& horavant_program();
 

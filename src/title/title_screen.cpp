@@ -1,6 +1,6 @@
 #include "title/title_screen.hpp"
 
-#include "platform/platform.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/framebuffer.hpp"
-#include "platform/letterbox.hpp"
+#include "host/letterbox.hpp"
+#include "machine/framebuffer.hpp"
 #include "sdl/x_server.hpp"
 
 namespace hv::test {
@@ -29,14 +29,16 @@ class EndToEnd : public ::testing::Test {
   // The colour at the centre of a screen pixel, in the window as it is now.
   std::uint32_t at(const Shot& s, int screen_h, int x, int y) const {
     const Placement p = place_picture(s.w, s.h, 640, screen_h);
-    return s.at(p.x + (2 * x + 1) * p.w / 1280, p.y + (2 * y + 1) * p.h / (2 * screen_h));
+    const Rect& a = p.area;
+    return s.at(a.x0 + (2 * x + 1) * a.width() / 1280, a.y0 + (2 * y + 1) * a.height() / (2 * screen_h));
   }
   // Window pixels of exactly that colour over a rectangle of screen pixels.
   int count(const Shot& s, int screen_h, std::uint8_t colour, int x0, int y0, int x1, int y1) const {
     const Placement p = place_picture(s.w, s.h, 640, screen_h);
     int n = 0;
-    for (int wy = p.y + y0 * p.h / screen_h; wy < p.y + (y1 + 1) * p.h / screen_h; ++wy)
-      for (int wx = p.x + x0 * p.w / 640; wx < p.x + (x1 + 1) * p.w / 640; ++wx) n += s.at(wx, wy) == rgb(colour);
+    const Rect& a = p.area;
+    for (int wy = a.y0 + y0 * a.height() / screen_h; wy < a.y0 + (y1 + 1) * a.height() / screen_h; ++wy)
+      for (int wx = a.x0 + x0 * a.width() / 640; wx < a.x0 + (x1 + 1) * a.width() / 640; ++wx) n += s.at(wx, wy) == rgb(colour);
     return n;
   }
   // Takes screenshots until the check holds or the time is up.

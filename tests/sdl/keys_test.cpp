@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sdl_keys.hpp"
+#include "host/sdl/sdl_keys.hpp"
 
 namespace hv::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/ticks.hpp"
+#include "machine/ticks.hpp"
 #include "sdl/process.hpp"
 
 namespace hv::test {

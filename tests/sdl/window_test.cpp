@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/framebuffer.hpp"
-#include "platform/letterbox.hpp"
+#include "host/letterbox.hpp"
+#include "machine/framebuffer.hpp"
 #include "sdl/x_server.hpp"
 
 namespace hv::test {
@@ -42,8 +42,8 @@ std::uint32_t rgb(std::uint8_t colour) {
 }
 
 // The window pixel at the centre of a screen pixel.
-ScreenPoint window_point(const Placement& p, int screen_h, int sx, int sy) {
-  return ScreenPoint{p.x + (2 * sx + 1) * p.w / (2 * 640), p.y + (2 * sy + 1) * p.h / (2 * screen_h)};
+Point window_point(const Placement& p, int screen_h, int sx, int sy) {
+  return Point{p.area.x0 + (2 * sx + 1) * p.area.width() / (2 * 640), p.area.y0 + (2 * sy + 1) * p.area.height() / (2 * screen_h)};
 }
 
 // Polls screenshots until the check holds (the host redraws after the server's events).
@@ -76,7 +76,7 @@ TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
     };
     for (const Case c : {Case{120, 120, 4}, Case{100, 100, 4}, Case{139, 139, 4}, Case{620, 330, 14},
                          Case{639, 349, 14}, Case{50, 50, 8}, Case{0, 0, 8}, Case{99, 120, 8}, Case{140, 120, 8}}) {
-      const ScreenPoint w = window_point(p, 350, c.x, c.y);
+      const Point w = window_point(p, 350, c.x, c.y);
       EXPECT_EQ(s.at(w.x, w.y), rgb(c.colour)) << "screen " << c.x << "," << c.y;
     }
   }
@@ -114,9 +114,9 @@ TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
     const Placement p = place_picture(1000, 600, 640, 480);
     EXPECT_EQ(s.at(50, 300), 0u);
     EXPECT_EQ(s.at(950, 300), 0u);
-    EXPECT_EQ(s.at(p.x, 300), rgb(1));
-    EXPECT_EQ(s.at(p.x + p.w - 1, 300), rgb(1));
-    const ScreenPoint green = window_point(p, 480, 220, 220);
+    EXPECT_EQ(s.at(p.area.x0, 300), rgb(1));
+    EXPECT_EQ(s.at(p.area.x1, 300), rgb(1));
+    const Point green = window_point(p, 480, 220, 220);
     EXPECT_EQ(s.at(green.x, green.y), rgb(2));
   }
   click(probe, win, 500, 300, 1, "320 240");

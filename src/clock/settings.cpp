@@ -1,0 +1,7 @@
+#include "clock/settings.hpp"
+
+namespace hv {
+
+Settings settings;
+
+}  // namespace hv

@@ -1,7 +1,0 @@
-#include "frame/settings.hpp"
-
-namespace hv {
-
-Settings settings;
-
-}  // namespace hv

@@ -1,0 +1,71 @@
+// The one seam between the emulated machine and the outside world.
+#pragma once
+
+#include <cstdint>
+
+namespace hv {
+
+class Framebuffer;
+
+// A local calendar date and time of day, as the operating system reports it.
+struct LocalTime {
+  int year = 2000, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+  std::int64_t nanos = 0;  // within the second
+};
+
+enum class EventKind : std::uint8_t {
+  key,            // a key press or auto-repeat: character code and scan code
+  mouse,          // pointer position (screen pixels of the current mode) and buttons
+  break_request,  // Ctrl+Break
+};
+
+inline constexpr std::uint8_t button_left = 1;
+inline constexpr std::uint8_t button_right = 2;
+
+struct InputEvent {
+  EventKind kind = EventKind::key;
+  std::uint8_t ch = 0;    // code page 437 character, 0 for keys without one
+  std::uint8_t scan = 0;  // PC scan code, set 1
+  int x = 0, y = 0;       // mouse only; the platform clamps to the screen
+  std::uint8_t buttons = 0;
+};
+
+// Thrown by wait_until, yield and next_event when the outside world ends the
+// program (its window was closed, a signal came): the program unwinds and exits
+// with the code. No other host call throws it.
+struct HostStop {
+  int exit_code = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Monotonic time in nanoseconds; tick boundaries are multiples of the tick on it.
+  virtual std::int64_t monotonic_ns() = 0;
+  // Local date and time of day, now.
+  virtual LocalTime local_time() = 0;
+
+  // Sleeps until the monotonic instant, or until input is pending, whichever is first.
+  // May throw HostStop.
+  virtual void wait_until(std::int64_t deadline_ns) = 0;
+  // Gives the processor away once. With may_block the program is idle (nothing drawn
+  // since its last empty yield) and the host may sleep until input arrives.
+  // May throw HostStop.
+  virtual void yield(bool may_block) = 0;
+  // Takes the oldest pending input event, if any. May throw HostStop.
+  virtual bool next_event(InputEvent& event) = 0;
+  virtual bool has_mouse() { return true; }
+
+  // Selects a display of this size; false when the display cannot take it.
+  virtual bool open_display(int width, int height) = 0;
+  // Shows the framebuffer; only its dirty rectangle changed since the last call.
+  virtual void present(const Framebuffer& fb, bool pointer_shown) = 0;
+
+  // The PC speaker: a square wave at hz until switched off.
+  virtual void speaker_on(double hz) = 0;
+  virtual void speaker_off() = 0;
+};
+
+}  // namespace hv

@@ -1,0 +1,83 @@
+#include "host/png.hpp"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace hv {
+
+namespace {
+
+// Writes an 8-bit PNG whose rows the callback fills; removes the file on failure.
+bool write_rows(const std::string& path, int width, int height, int colour_type, int channels,
+                const std::function<void(int y, png_byte* row)>& fill_row) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  bool ok = false;
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      fill_row(y, row.data());
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) std::remove(path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const Framebuffer& fb) {
+  return write_rows(path, fb.width(), fb.height(), PNG_COLOR_TYPE_RGB, 3, [&fb](int y, png_byte* row) {
+    const std::uint8_t* src = fb.row(y);
+    for (int x = 0; x < fb.width(); ++x) {
+      const Rgb c = palette()[src[x] & 15];
+      row[3 * x] = c.r;
+      row[3 * x + 1] = c.g;
+      row[3 * x + 2] = c.b;
+    }
+  });
+}
+
+std::vector<std::uint8_t> rgba_pixels(const Framebuffer& fb, const Rect& area, std::uint8_t transparent) {
+  std::vector<std::uint8_t> out;
+  if (area.empty()) return out;
+  out.reserve(static_cast<std::size_t>(area.x1 - area.x0 + 1) * static_cast<std::size_t>(area.y1 - area.y0 + 1) * 4);
+  for (int y = area.y0; y <= area.y1; ++y) {
+    for (int x = area.x0; x <= area.x1; ++x) {
+      if (!fb.inside(x, y) || fb.at(x, y) == transparent) {
+        out.insert(out.end(), {0, 0, 0, 0});
+        continue;
+      }
+      const Rgb c = palette()[fb.at(x, y) & 15];
+      out.insert(out.end(), {c.r, c.g, c.b, 255});
+    }
+  }
+  return out;
+}
+
+bool write_png_rgba(const std::string& path, const Framebuffer& fb, const Rect& area, std::uint8_t transparent) {
+  if (area.empty()) return false;
+  const std::vector<std::uint8_t> pixels = rgba_pixels(fb, area, transparent);
+  const int width = area.x1 - area.x0 + 1;
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  return write_rows(path, width, area.y1 - area.y0 + 1, PNG_COLOR_TYPE_RGB_ALPHA, 4,
+                    [&](int y, png_byte* row) {
+                      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride),
+                                  stride, row);
+                    });
+}
+
+}  // namespace hv

@@ -1,0 +1,282 @@
+#include "host/sdl/sdl_host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "host/sdl/sdl_keys.hpp"
+#include "host/sdl/sdl_signals.hpp"
+#include "host/sdl/sdl_speaker.hpp"
+#include "host/sdl/sdl_trace.hpp"
+#include "host/sdl/sdl_window.hpp"
+
+namespace hv {
+
+namespace {
+
+std::int64_t clock_ns(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void sleep_until_ns(std::int64_t t) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(t / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(t % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+// Without a window nothing can wake a wait early, so it looks for signals this often.
+constexpr std::int64_t windowless_slice_ns = 20'000'000;
+
+}  // namespace
+
+struct SdlHost::Impl {
+  explicit Impl(AppIdentity id) : identity(std::move(id)), speaker(identity.name), window(identity) {}
+
+  AppIdentity identity;
+  SignalWatch signals;  // first, so that every thread SDL starts has the signals blocked
+  SdlSpeaker speaker;
+  SdlWindow window;
+  HostTrace trace;
+  KeyReader keys;
+  std::deque<InputEvent> pending;
+  std::vector<InputEvent> scratch;
+  std::uint8_t buttons = 0;
+  bool video = false;
+  bool quit = false;
+  bool ended_by_signal = false;
+
+  void handle(const SDL_Event& e);
+  void mouse(int x, int y);
+  void pump();
+  // Ends the program when the window was closed or a signal came.
+  void check_end();
+  // Sleeps until t at most, waking early for window-system events.
+  void sleep_until(std::int64_t t);
+};
+
+void SdlHost::Impl::mouse(int x, int y) {
+  const Point p = window.to_screen(x, y);
+  InputEvent m;
+  m.kind = EventKind::mouse;
+  m.x = p.x;
+  m.y = p.y;
+  m.buttons = buttons;
+  pending.push_back(m);
+}
+
+void SdlHost::Impl::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: quit = true; break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+      // SDL lets go of every key; nothing may wait for text or repeat after Alt+Tab.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.release_all();
+      window.on_window_event(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+      scratch.clear();
+      if (keys.read(e, scratch) == KeyReader::HostKey::toggle_full_screen) window.toggle_full_screen();
+      pending.insert(pending.end(), scratch.begin(), scratch.end());
+      break;
+    case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const std::uint8_t bit = e.button.button == SDL_BUTTON_LEFT    ? button_left
+                               : e.button.button == SDL_BUTTON_RIGHT ? button_right
+                                                                     : 0;
+      if (bit == 0) break;
+      buttons = e.type == SDL_MOUSEBUTTONDOWN ? static_cast<std::uint8_t>(buttons | bit)
+                                              : static_cast<std::uint8_t>(buttons & ~bit);
+      mouse(e.button.x, e.button.y);
+      break;
+    }
+    default: break;
+  }
+}
+
+void SdlHost::Impl::pump() {
+  if (!video) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+}
+
+void SdlHost::Impl::check_end() {
+  if (const int sig = signals.caught()) {
+    ended_by_signal = true;
+    throw HostStop{128 + sig};
+  }
+  if (quit) throw HostStop{0};
+}
+
+void SdlHost::Impl::sleep_until(std::int64_t t) {
+  const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
+  if (t <= now) return;
+  if (!video) {
+    sleep_until_ns(std::min(t, now + windowless_slice_ns));
+    return;
+  }
+  // SDL waits in whole milliseconds; the last one is slept precisely.
+  const std::int64_t ms = (t - now) / 1'000'000 - 1;
+  if (ms >= 1) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(ms, 1'000'000)))) handle(e);
+  } else {
+    sleep_until_ns(t);
+  }
+}
+
+SdlHost::SdlHost(AppIdentity identity) {
+  // Named before anything starts, so that the audio stream carries the name too.
+  SDL_SetHint(SDL_HINT_APP_NAME, identity.name.c_str());
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, identity.name.c_str());
+  impl_ = std::make_unique<Impl>(std::move(identity));
+  // A window surface without OpenGL behind it: far less memory, threads and CPU.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_Init(0);
+}
+
+SdlHost::~SdlHost() {
+  impl_->signals.wake_sdl(false);
+  if (impl_->ended_by_signal) {
+    impl_->speaker.close();
+  } else {
+    impl_->speaker.drain_and_close();
+  }
+  impl_.reset();
+  SDL_Quit();
+}
+
+std::int64_t SdlHost::monotonic_ns() { return clock_ns(CLOCK_MONOTONIC); }
+
+LocalTime SdlHost::local_time() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  localtime_r(&ts.tv_sec, &tm);
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = std::min(tm.tm_sec, 59);
+  t.nanos = ts.tv_nsec;
+  return t;
+}
+
+void SdlHost::wait_until(std::int64_t deadline_ns) {
+  Impl& m = *impl_;
+  for (;;) {
+    m.pump();
+    m.check_end();
+    if (!m.pending.empty()) return;
+    const std::int64_t now = monotonic_ns();
+    m.speaker.service(now);
+    if (now >= deadline_ns) return;
+    m.sleep_until(std::min(deadline_ns, m.speaker.next_service_ns()));
+  }
+}
+
+void SdlHost::yield(bool may_block) {
+  Impl& m = *impl_;
+  m.pump();
+  m.check_end();
+  m.speaker.service(monotonic_ns());
+  if (!m.pending.empty() || !may_block) return;
+  if (!m.video) {
+    m.sleep_until(std::min(monotonic_ns() + windowless_slice_ns, m.speaker.next_service_ns()));
+    return;
+  }
+  // Idle: nothing changes on the screen until input arrives.
+  for (;;) {
+    const std::int64_t next = m.speaker.next_service_ns();
+    if (next == never) {
+      SDL_Event e;
+      if (SDL_WaitEvent(&e)) m.handle(e);
+    } else {
+      m.sleep_until(next);
+    }
+    m.pump();
+    m.check_end();
+    if (!m.pending.empty()) return;
+    m.speaker.service(monotonic_ns());
+  }
+}
+
+bool SdlHost::next_event(InputEvent& event) {
+  Impl& m = *impl_;
+  if (m.pending.empty()) m.pump();
+  m.check_end();
+  if (m.pending.empty()) return false;
+  event = m.pending.front();
+  m.pending.pop_front();
+  return true;
+}
+
+bool SdlHost::open_display(int width, int height) {
+  Impl& m = *impl_;
+  if (!m.video) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), SDL_GetError());
+      return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a clock nobody
+    // can see is no display, unless someone asked for such a driver by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+      std::fprintf(stderr, "%s: no display (only SDL's %s video driver could start)\n", m.identity.name.c_str(),
+                   driver.c_str());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    m.video = true;
+    m.signals.wake_sdl(true);
+  }
+  std::string error;
+  if (!m.window.open(width, height, error)) {
+    std::fprintf(stderr, "%s: no window (%s)\n", m.identity.name.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void SdlHost::present(const Framebuffer& fb, bool pointer_shown) {
+  impl_->window.present(fb, pointer_shown);
+  // Stamped once the picture has gone to the X server.
+  if (impl_->trace.on()) impl_->trace.present(monotonic_ns());
+}
+
+void SdlHost::speaker_on(double hz) {
+  const std::int64_t now = monotonic_ns();
+  impl_->speaker.on(now, hz);
+  impl_->trace.tone_on(now, hz);
+}
+
+void SdlHost::speaker_off() {
+  const std::int64_t now = monotonic_ns();
+  impl_->speaker.off(now);
+  impl_->trace.tone_off(now);
+}
+
+void SdlHost::keep_tone_log(bool keep) { impl_->speaker.keep_log(keep); }
+
+std::vector<ToneFrames> SdlHost::tone_log() {
+  impl_->speaker.drain_and_close();
+  return impl_->speaker.log();
+}
+
+}  // namespace hv

@@ -1,0 +1,60 @@
+// The real machine: an SDL2 window, the keyboard, the mouse and the speaker.
+// SDL itself stays behind this header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.hpp"
+
+namespace hv {
+
+// Where a tone landed in the audio stream (sample frames since the device opened)
+// and when it was asked for (monotonic nanoseconds).
+struct ToneFrames {
+  double on_frame = 0, off_frame = -1;
+  double hz = 0;
+  std::int64_t on_ns = 0, off_ns = -1;
+  // When the tone's first sample went to the device: the time of the fill that
+  // rendered it, plus its place within that buffer.
+  std::int64_t sounded_ns = -1;
+};
+
+// What the host shows of the program: its name (window title, audio stream,
+// messages) and its icon, RGBA pixels of a square icon_size x icon_size.
+struct AppIdentity {
+  std::string name;
+  const std::uint8_t* icon_rgba = nullptr;
+  int icon_size = 0;
+};
+
+class SdlHost : public Host {
+ public:
+  explicit SdlHost(AppIdentity identity);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  std::int64_t monotonic_ns() override;
+  LocalTime local_time() override;
+  void wait_until(std::int64_t deadline_ns) override;
+  void yield(bool may_block) override;
+  bool next_event(InputEvent& event) override;
+  bool open_display(int width, int height) override;
+  void present(const Framebuffer& fb, bool pointer_shown) override;
+  void speaker_on(double hz) override;
+  void speaker_off() override;
+
+  // For measurements: keep a record of where each tone went in the audio stream;
+  // tone_log lets every tone play out first.
+  void keep_tone_log(bool keep);
+  std::vector<ToneFrames> tone_log();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hv

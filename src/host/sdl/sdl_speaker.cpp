@@ -1,0 +1,152 @@
+#include "host/sdl/sdl_speaker.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace hv {
+
+namespace {
+
+constexpr double anchor_frame = static_cast<double>(SdlSpeaker::latency_ns) * SdlSpeaker::sample_rate / 1e9;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+bool SdlSpeaker::open(std::int64_t anchor_ns) {
+  const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (audio) {
+    SDL_AudioSpec want{};
+    want.freq = sample_rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 480;  // 10 ms: whole milliseconds for drivers that pace themselves by the buffer
+    want.callback = &SdlSpeaker::fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    {
+      std::lock_guard lock(mutex_);
+      switches_.clear();
+      wave_.reset();
+      anchor_ns_ = anchor_ns;
+      slip_ = 0;
+      last_frame_ = 0;
+    }
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ != 0) {
+      SDL_PauseAudioDevice(device_, 0);
+      return true;
+    }
+  }
+  std::fprintf(stderr, "%s: no audio device, running silently (%s)\n", name_.c_str(), SDL_GetError());
+  std::fflush(stderr);
+  if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  failed_ = true;
+  return false;
+}
+
+void SdlSpeaker::on(std::int64_t ns, double hz) {
+  if (failed_) return;
+  if (!device_ && !open(ns)) return;
+  std::lock_guard lock(mutex_);
+  switches_.push_back(Switch{ns, hz});
+  sounding_ = true;
+}
+
+void SdlSpeaker::off(std::int64_t ns) {
+  if (!device_) return;
+  std::lock_guard lock(mutex_);
+  switches_.push_back(Switch{ns, 0});
+  sounding_ = false;
+  next_service_ = ns + close_after_ns;
+}
+
+bool SdlSpeaker::played_out() {
+  std::lock_guard lock(mutex_);
+  return switches_.empty() && wave_.quiet() && static_cast<double>(wave_.position()) > last_frame_ + 1;
+}
+
+void SdlSpeaker::service(std::int64_t now) {
+  if (!device_ || sounding_ || now < next_service_) return;
+  if (played_out()) {
+    close();
+  } else {
+    next_service_ = now + 50'000'000;  // the device is behind; look again soon
+  }
+}
+
+void SdlSpeaker::drain_and_close() {
+  if (!device_) return;
+  // Bounded: the longest tone the program asks for is a few seconds.
+  const std::int64_t give_up = now_ns() + 10'000'000'000;
+  while (!played_out() && now_ns() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The stream's last buffer leaves the device after the callback has filled it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  close();
+}
+
+void SdlSpeaker::close() {
+  if (!device_) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  sounding_ = false;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::vector<ToneFrames> SdlSpeaker::log() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+void SDLCALL SdlSpeaker::fill(void* self, Uint8* stream, int len) {
+  static_cast<SdlSpeaker*>(self)->render(reinterpret_cast<std::int16_t*>(stream), len / 2);
+}
+
+void SdlSpeaker::render(std::int16_t* out, int n) {
+  const std::int64_t called_ns = now_ns();
+  std::lock_guard lock(mutex_);
+  const double start = static_cast<double>(wave_.position());
+  const double end = start + n;
+  while (!switches_.empty()) {
+    const Switch s = switches_.front();
+    double frame = anchor_frame + slip_ + static_cast<double>(s.ns - anchor_ns_) * sample_rate / 1e9;
+    // A device that plays slower than the clock delays each tone more than the one
+    // before. The lag is taken back where nobody hears it, in the silence before a
+    // tone; tones played back to back keep their lengths.
+    const double lag = static_cast<double>(called_ns - anchor_ns_) * sample_rate / 1e9 + slip_ - start;
+    double back = 0;
+    if (lag > 0 && s.hz > 0) back = std::max(0.0, std::min(lag, frame - std::max(start, last_frame_)));
+    frame -= back;
+    if (frame >= end) break;
+    slip_ -= back;
+    // Too late for its place: everything from here on moves back by the same
+    // amount, so that every tone keeps its length.
+    if (frame < start) {
+      slip_ += start - frame;
+      frame = start;
+    }
+    switches_.pop_front();
+    last_frame_ = frame;
+    if (s.hz > 0) {
+      wave_.switch_on(frame, s.hz);
+      if (keep_log_) {
+        const auto sounded = called_ns + static_cast<std::int64_t>((frame - start) * 1e9 / sample_rate);
+        log_.push_back(ToneFrames{frame, -1, s.hz, s.ns, -1, sounded});
+      }
+    } else {
+      wave_.switch_off(frame);
+      if (keep_log_ && !log_.empty() && log_.back().off_ns < 0) {
+        log_.back().off_frame = frame;
+        log_.back().off_ns = s.ns;
+      }
+    }
+  }
+  wave_.render(out, n);
+}
+
+}  // namespace hv

@@ -1,0 +1,77 @@
+// The PC speaker on an SDL audio stream. The device is opened when a tone starts
+// and closed after a short silence, since an open device wakes the process many
+// times a second even when it plays nothing.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/sdl/sdl_host.hpp"
+#include "host/square_wave.hpp"
+
+namespace hv {
+
+class SdlSpeaker {
+ public:
+  static constexpr int sample_rate = 48000;
+  static constexpr double level = 0.25 * 32767;
+  // Between a switch and its sound: room for the device's own buffering (one
+  // 10 ms buffer being played, one being filled) and a few milliseconds to spare.
+  static constexpr std::int64_t latency_ns = 25'000'000;
+  static constexpr std::int64_t close_after_ns = 500'000'000;
+
+  // The name stands in the line that says there is no sound.
+  explicit SdlSpeaker(std::string name) : name_(std::move(name)) {}
+  SdlSpeaker(const SdlSpeaker&) = delete;
+  SdlSpeaker& operator=(const SdlSpeaker&) = delete;
+  ~SdlSpeaker() { close(); }
+
+  void on(std::int64_t ns, double hz);
+  void off(std::int64_t ns);
+  // Closes the device once it has been silent for a while; call it now and then.
+  void service(std::int64_t now_ns);
+  // When service() next has something to do.
+  std::int64_t next_service_ns() const {
+    return device_ && !sounding_ ? next_service_ : std::numeric_limits<std::int64_t>::max();
+  }
+  // Lets what was asked for play to its end (within a bound), then closes.
+  void drain_and_close();
+  void close();
+
+  void keep_log(bool keep) { keep_log_ = keep; }
+  std::vector<ToneFrames> log() const;
+
+ private:
+  struct Switch {
+    std::int64_t ns;
+    double hz;  // 0 for off
+  };
+  bool open(std::int64_t anchor_ns);
+  static void SDLCALL fill(void* self, Uint8* stream, int len);
+  void render(std::int16_t* out, int n);
+  bool played_out();
+
+  std::string name_;
+  SDL_AudioDeviceID device_ = 0;
+  bool failed_ = false;  // no audio device: silent from then on
+  bool sounding_ = false;
+  std::int64_t next_service_ = 0;
+
+  mutable std::mutex mutex_;  // between the program and the audio thread
+  std::deque<Switch> switches_;
+  SquareWave wave_{sample_rate, level};
+  std::int64_t anchor_ns_ = 0;  // the instant that maps to frame anchor_frame_ + slip_
+  double slip_ = 0;             // frames added when the device fell behind its latency
+  double last_frame_ = 0;       // where the last switch landed
+  bool keep_log_ = false;
+  std::vector<ToneFrames> log_;
+};
+
+}  // namespace hv

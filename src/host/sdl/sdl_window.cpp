@@ -1,0 +1,184 @@
+#include "host/sdl/sdl_window.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hv {
+
+namespace {
+
+// Channels of whole bytes can be blended byte by byte.
+bool byte_channels(const SDL_PixelFormat* f) {
+  if (f->BytesPerPixel != 4) return false;
+  const Uint32 masks[] = {f->Rmask, f->Gmask, f->Bmask};
+  return std::all_of(std::begin(masks), std::end(masks),
+                     [](Uint32 m) { return m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u; });
+}
+
+}  // namespace
+
+SdlWindow::~SdlWindow() {
+  if (staging_) SDL_FreeSurface(staging_);
+  if (window_) {
+    // SDL wakes its own waits with messages to the window sent over a second X
+    // connection. Hiding first is a round trip to the server, which lets the last of
+    // them arrive before the window is gone: else X may end the process with BadWindow.
+    SDL_HideWindow(window_);
+    SDL_PumpEvents();
+    SDL_DestroyWindow(window_);
+  }
+}
+
+void SdlWindow::set_icon() {
+  if (identity_.icon_rgba == nullptr || identity_.icon_size <= 0) return;
+  const int n = identity_.icon_size;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(identity_.icon_rgba), n, n, 32,
+                                                         n * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
+  if (!window_) {
+    SDL_Rect usable{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const int k = default_window_scale(usable.w, usable.h);
+    window_ = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * k, 480 * k,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      error = SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    set_icon();
+    surface_stale_ = true;
+  }
+  if (screen_w != screen_w_ || screen_h != screen_h_ || shown_.empty()) {
+    screen_w_ = screen_w;
+    screen_h_ = screen_h;
+    shown_.assign(static_cast<std::size_t>(screen_w) * static_cast<std::size_t>(screen_h), 0);
+    surface_stale_ = true;  // a new picture size: place it afresh
+  }
+  return true;
+}
+
+void SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
+  if (!window_) return;
+  if (fb.width() != screen_w_ || fb.height() != screen_h_) {
+    std::string ignored;
+    open(fb.width(), fb.height(), ignored);
+  }
+  // Keep the presented picture, so that a resize or exposure never shows a
+  // drawing operation half done.
+  Rect d = fb.dirty();
+  if (surface_stale_) d = Rect{0, 0, screen_w_ - 1, screen_h_ - 1};
+  if (!d.empty()) {
+    d.x0 = std::max(d.x0, 0);
+    d.y0 = std::max(d.y0, 0);
+    d.x1 = std::min(d.x1, screen_w_ - 1);
+    d.y1 = std::min(d.y1, screen_h_ - 1);
+    for (int y = d.y0; y <= d.y1; ++y) {
+      std::memcpy(shown_.data() + static_cast<std::size_t>(y * screen_w_ + d.x0), fb.row(y) + d.x0,
+                  static_cast<std::size_t>(d.x1 - d.x0 + 1));
+    }
+  }
+  if (surface_stale_) {
+    redraw_all();
+  } else if (!d.empty()) {
+    const Rect r = scaler_.window_rect(d);
+    draw(r);
+    update(r);
+  }
+  const int want = pointer_shown ? 1 : 0;
+  if (want != pointer_) {
+    SDL_ShowCursor(pointer_shown ? SDL_ENABLE : SDL_DISABLE);
+    pointer_ = want;
+  }
+}
+
+void SdlWindow::redraw_all() {
+  surface_ = SDL_GetWindowSurface(window_);
+  if (!surface_) return;
+  surface_stale_ = false;
+  if (staging_ && (staging_->w != surface_->w || staging_->h != surface_->h || byte_channels(surface_->format))) {
+    SDL_FreeSurface(staging_);
+    staging_ = nullptr;
+  }
+  if (!byte_channels(surface_->format) && !staging_) {
+    staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (!staging_) return;
+  }
+  SDL_Surface* target = staging_ ? staging_ : surface_;
+  for (std::size_t i = 0; i < colours_.size(); ++i) {
+    const Rgb& c = palette()[i];
+    colours_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
+  }
+  scaler_.configure(screen_w_, screen_h_, place_picture(surface_->w, surface_->h, screen_w_, screen_h_));
+  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  const Rect all{0, 0, surface_->w - 1, surface_->h - 1};
+  draw(all);
+  update(all);
+}
+
+void SdlWindow::draw(const Rect& r) {
+  if (r.empty() || !surface_) return;
+  SDL_Surface* target = staging_ ? staging_ : surface_;
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  scaler_.draw(shown_.data(), colours_, static_cast<std::uint32_t*>(target->pixels),
+               static_cast<std::size_t>(target->pitch / 4), r);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (staging_) {
+    SDL_Rect sr{r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1};
+    SDL_Rect dr = sr;
+    SDL_BlitSurface(staging_, &sr, surface_, &dr);
+  }
+}
+
+void SdlWindow::update(const Rect& r) {
+  if (r.empty() || !surface_) return;
+  const SDL_Rect sr{r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1};
+  SDL_UpdateWindowSurfaceRects(window_, &sr, 1);
+}
+
+void SdlWindow::on_window_event(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      surface_stale_ = true;
+      redraw_all();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (surface_stale_) {
+        redraw_all();
+      } else if (surface_) {
+        SDL_UpdateWindowSurface(window_);
+      }
+      break;
+    default: break;
+  }
+}
+
+void SdlWindow::toggle_full_screen() {
+  if (!window_) return;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  surface_stale_ = true;
+  redraw_all();
+}
+
+Point SdlWindow::to_screen(int x, int y) const {
+  if (!window_) return {};
+  // Mouse positions are in window points; the picture is placed in pixels.
+  int pw = 0, ph = 0, ww = 0, wh = 0;
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  SDL_GetWindowSize(window_, &ww, &wh);
+  if (ww > 0 && wh > 0) {
+    x = static_cast<int>(static_cast<long long>(x) * pw / ww);
+    y = static_cast<int>(static_cast<long long>(y) * ph / wh);
+  }
+  // Where the picture is shown now, or where it will be once it is redrawn.
+  const Placement p = surface_stale_ ? place_picture(pw, ph, screen_w_, screen_h_) : scaler_.placement();
+  return window_to_screen(p, screen_w_, screen_h_, x, y);
+}
+
+}  // namespace hv

@@ -1,0 +1,169 @@
+#include "machine/draw.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "machine/machine.hpp"
+#include "machine/screen.hpp"
+
+namespace hv {
+
+namespace {
+
+// 32767 x sin(k degrees), rounded, except 3 and 30 degrees, fixed at 1716 and 16383:
+// the pixels of the dial and the hands depend on these exact values.
+constexpr std::array<std::int16_t, 91> sine_table = {
+    0,     572,   1144,  1716,  2286,  2856,  3425,  3993,  4560,  5126,  5690,  6252,  6813,  7371,
+    7927,  8481,  9032,  9580,  10126, 10668, 11207, 11743, 12275, 12803, 13328, 13848, 14364, 14876,
+    15383, 15886, 16383, 16876, 17364, 17846, 18323, 18794, 19260, 19720, 20173, 20621, 21062, 21497,
+    21925, 22347, 22762, 23170, 23571, 23964, 24351, 24730, 25101, 25465, 25821, 26169, 26509, 26841,
+    27165, 27481, 27788, 28087, 28377, 28659, 28932, 29196, 29451, 29697, 29934, 30162, 30381, 30591,
+    30791, 30982, 31163, 31335, 31498, 31650, 31794, 31927, 32051, 32165, 32269, 32364, 32448, 32523,
+    32587, 32642, 32687, 32722, 32747, 32762, 32767};
+
+constexpr int full_turn = 360;
+
+// r x S / 32767, cut toward zero; 64 bits so that no radius can overflow.
+int scaled(int r, int angle) {
+  return static_cast<int>(static_cast<std::int64_t>(r) * table_sine(angle) / 32767);
+}
+
+// Colours the chain of lines through the points, each from the earlier point to the
+// later; a chain of one point is that single pixel.
+void draw_chain(const std::vector<Point>& points) {
+  if (points.size() == 1) line_in(points[0].x, points[0].y, points[0].x, points[0].y, fore_colour);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    line_in(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, fore_colour);
+  }
+}
+
+}  // namespace
+
+void line_in(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  Framebuffer& fb = machine().fb;
+  hide_pointer();
+  const int dx = x2 - x1, dy = y2 - y1;
+  const int adx = std::abs(dx), ady = std::abs(dy);
+  const int n = adx > ady ? adx : ady;
+  const int sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
+  int x = x1, y = y1;
+  int e = -(n / 2);
+  if (adx >= ady) {
+    for (int i = 0; i < n; ++i) {
+      fb.set(x, y, colour);
+      x += sx;
+      e += ady;
+      if (e > 0) {
+        e -= n;
+        y += sy;
+      }
+    }
+  } else {
+    // The step in x depends on its direction, so a line and its reverse may differ.
+    for (int i = 0; i < n; ++i) {
+      fb.set(x, y, colour);
+      y += sy;
+      e += adx;
+      if ((dx >= 0 && e > 0) || (dx < 0 && e >= 0)) {
+        e -= n;
+        x += sx;
+      }
+    }
+  }
+  fb.set(x, y, colour);
+}
+
+void draw_line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  line_in(x1, y1, x2, y2, fore_colour);
+}
+
+void draw_box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  line_in(x1, y1, x2, y1, fore_colour);
+  line_in(x2, y1, x2, y2, fore_colour);
+  line_in(x2, y2, x1, y2, fore_colour);
+  line_in(x1, y2, x1, y1, fore_colour);
+}
+
+std::int16_t table_sine(int angle) {
+  const int a = ((angle % full_turn) + full_turn) % full_turn;
+  const auto k = [](int i) { return sine_table[static_cast<std::size_t>(i)]; };
+  if (a <= 90) return k(a);
+  if (a < 180) return k(180 - a);
+  if (a < 270) return static_cast<std::int16_t>(-k(a - 180));
+  return static_cast<std::int16_t>(-k(360 - a));
+}
+
+Point rim_point(int x, int y, int r, int angle) {
+  // Reduce first so that angle + 90 cannot overflow.
+  const int a = angle % full_turn;
+  return Point{x + scaled(r, a + 90), y - scaled(r, a)};
+}
+
+std::vector<Point> arc_chain(int x, int y, int r, int a1, int a2) {
+  // Rim points repeat after a full turn, and so do the lines between them: a longer
+  // arc colours exactly what one full turn from a1 colours.
+  const std::int64_t span = std::abs(static_cast<std::int64_t>(a2) - a1);
+  const int s = static_cast<int>(std::min<std::int64_t>(span, full_turn));
+  const int start = a1 % full_turn;
+  std::vector<Point> points;
+  points.reserve(static_cast<std::size_t>(s) + 1);
+  for (int i = 0; i <= s; ++i) {
+    const Point p = rim_point(x, y, r, start + i);
+    if (points.empty() || !(points.back() == p)) points.push_back(p);
+  }
+  return points;
+}
+
+void draw_arc(std::int16_t x, std::int16_t y, std::int16_t r, std::int16_t a1, std::int16_t a2) {
+  hide_pointer();
+  draw_chain(arc_chain(x, y, r, a1, a2));
+}
+
+void draw_circle(std::int16_t x, std::int16_t y, std::int16_t r) {
+  hide_pointer();
+  draw_chain(arc_chain(x, y, r, 0, full_turn));
+}
+
+void fill_circle(std::int16_t x, std::int16_t y, std::int16_t r) {
+  Framebuffer& fb = machine().fb;
+  hide_pointer();
+  // The outline polygon: centre, the full circle's rim points, centre.
+  std::vector<Point> vertices{Point{x, y}};
+  const std::vector<Point> rim = arc_chain(x, y, r, 0, full_turn);
+  vertices.insert(vertices.end(), rim.begin(), rim.end());
+  vertices.push_back(Point{x, y});
+
+  struct Edge {
+    Point top, bottom;
+  };
+  std::vector<Edge> edges;
+  int y_min = y, y_max = y;
+  for (std::size_t i = 1; i < vertices.size(); ++i) {
+    const Point a = vertices[i - 1], b = vertices[i];
+    y_min = std::min(y_min, b.y);
+    y_max = std::max(y_max, b.y);
+    if (a.y == b.y) continue;
+    edges.push_back(a.y < b.y ? Edge{a, b} : Edge{b, a});
+  }
+
+  // Rows off the screen would colour nothing.
+  const int first_row = std::max(y_min, 0), last_row = std::min(y_max, fb.height() - 1);
+  std::vector<int> crossings;
+  for (int row = first_row; row <= last_row; ++row) {
+    crossings.clear();
+    for (const Edge& e : edges) {
+      if (e.top.y <= row && row < e.bottom.y) {
+        const std::int64_t num = static_cast<std::int64_t>(row - e.top.y) * (e.bottom.x - e.top.x);
+        crossings.push_back(e.top.x + static_cast<int>(num / (e.bottom.y - e.top.y)));
+      }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    // Each pair colours from its left crossing up to, not including, its right one.
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      if (crossings[i] < crossings[i + 1]) fb.fill(crossings[i], row, crossings[i + 1] - 1, row, fore_colour);
+    }
+  }
+}
+
+}  // namespace hv

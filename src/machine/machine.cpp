@@ -1,0 +1,80 @@
+#include "machine/machine.hpp"
+
+#include <algorithm>
+
+namespace hv {
+
+namespace {
+Machine the_machine;
+}  // namespace
+
+Machine& machine() { return the_machine; }
+
+void attach_host(Host& h) {
+  the_machine = Machine{};
+  the_machine.host = &h;
+}
+
+Host& host() { return *the_machine.host; }
+
+bool take_input() {
+  Machine& m = the_machine;
+  bool any = false;
+  InputEvent e;
+  while (m.host->next_event(e)) {
+    any = true;
+    switch (e.kind) {
+      case EventKind::key:
+        m.keys.push_back(Key{e.ch, e.scan});
+        break;
+      case EventKind::mouse:
+        if (!m.host->has_mouse()) break;
+        // The pointer is confined to the screen of the current mode.
+        m.mouse_x = std::clamp(e.x, 0, std::max(m.fb.width() - 1, 0));
+        m.mouse_y = std::clamp(e.y, 0, std::max(m.fb.height() - 1, 0));
+        m.mouse_buttons = e.buttons;
+        break;
+      case EventKind::break_request:
+        m.break_requested = true;
+        break;
+    }
+  }
+  return any;
+}
+
+void present_screen() {
+  Machine& m = the_machine;
+  if (m.fb.width() == 0) return;
+  if (m.fb.dirty().empty() && m.pointer_shown == m.presented_pointer) return;
+  m.host->present(m.fb, m.pointer_shown);
+  m.fb.clear_dirty();
+  m.presented_pointer = m.pointer_shown;
+}
+
+void give_processor() {
+  Machine& m = the_machine;
+  // Idle: the last yield brought nothing, and since then nothing was drawn, shown
+  // or taken from the queue. Only then may the host sleep until input arrives.
+  const bool unchanged = m.fb.version() == m.version_at_yield && m.pointer_shown == m.pointer_at_yield &&
+                         m.keys_taken == m.keys_taken_at_yield;
+  const bool may_block = m.last_yield_empty && unchanged;
+  present_screen();
+  m.host->yield(may_block);
+  m.last_yield_empty = !take_input();
+  m.version_at_yield = m.fb.version();
+  m.pointer_at_yield = m.pointer_shown;
+  m.keys_taken_at_yield = m.keys_taken;
+}
+
+bool take_key(Key& key) {
+  Machine& m = the_machine;
+  if (m.keys.empty()) return false;
+  key = m.keys.front();
+  m.keys.pop_front();
+  ++m.keys_taken;
+  return true;
+}
+
+void clear_keys() { the_machine.keys.clear(); }
+
+}  // namespace hv

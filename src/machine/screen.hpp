@@ -1,0 +1,23 @@
+// Screen modes and colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hv {
+
+// The current colours, set by the program by plain assignment.
+extern std::uint8_t fore_colour;
+extern std::uint8_t back_colour;
+
+inline constexpr int mode_350 = 16;  // 640 x 350, 8 x 14 cells
+inline constexpr int mode_480 = 18;  // 640 x 480, 8 x 16 cells
+
+void set_screen_mode(std::int16_t mode);
+void clear_screen();
+void fill_box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+int screen_width();
+int screen_height();
+int char_height();
+
+}  // namespace hv
