@@ -57,9 +57,10 @@ void xdotool(const XServer& x, const std::vector<std::string>& args) {
   x.tool(argv);
 }
 
-// n presses of a key in one go, as fast as the server takes them.
+// n presses of a key in one go.
 void presses(const XServer& x, const std::string& key, int n) {
-  std::vector<std::string> args{"key", "--delay", "0"};
+  // Apart by a few milliseconds: a release and a press at the same instant are auto-repeat.
+  std::vector<std::string> args{"key", "--delay", "4"};
   for (int i = 0; i < n; ++i) args.push_back(key);
   xdotool(x, args);
 }
@@ -106,7 +107,8 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
 }
 
 // Toggles taken together count by their net change, and no pile of them holds up a
-// key or a signal.
+// key or a signal. The program is stopped while the presses pile up, so that it
+// finds them all at once, as after a busy moment.
 TEST(SdlEnding, PiledUpFullScreenTogglesNeitherStallTheProgramNorDelayASignal) {
   XServer server({1280, 1024, true});
   HV_REQUIRE_X(server);
@@ -114,26 +116,33 @@ TEST(SdlEnding, PiledUpFullScreenTogglesNeitherStallTheProgramNorDelayASignal) {
   ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
   const unsigned long win = server.horavant_window();
   xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
+  sleep_s(0.3);
   const std::string before = server.tool({"xdotool", "getwindowgeometry", std::to_string(win)});
+  const auto piled_up = [&](int toggles, const char* then) {
+    kill(probe.pid(), SIGSTOP);
+    presses(server, "F11", toggles);
+    if (then) xdotool(server, {"key", then});
+    kill(probe.pid(), SIGCONT);
+  };
 
+  piled_up(40, "b");
   auto t0 = clock_type::now();
-  presses(server, "F11", 40);
-  xdotool(server, {"key", "b"});
   EXPECT_EQ(probe.line(3000), "key 98 48 62");
   std::printf("40 toggles: the next key after %.0f ms\n", seconds_since(t0) * 1e3);
   sleep_s(0.5);
   EXPECT_FALSE(full_screen(server, win));
   EXPECT_EQ(server.tool({"xdotool", "getwindowgeometry", std::to_string(win)}), before);
 
-  presses(server, "F11", 41);
-  xdotool(server, {"key", "c"});
+  piled_up(41, "c");
   EXPECT_EQ(probe.line(3000), "key 99 46 63");
   for (int i = 0; i < 40 && !full_screen(server, win); ++i) sleep_s(0.05);
   EXPECT_TRUE(full_screen(server, win));
 
+  kill(probe.pid(), SIGSTOP);
   presses(server, "F11", 40);
-  t0 = clock_type::now();
   kill(probe.pid(), SIGTERM);
+  t0 = clock_type::now();
+  kill(probe.pid(), SIGCONT);
   EXPECT_EQ(probe.wait(5000), 143);
   const double took = seconds_since(t0);
   EXPECT_LT(took, 1.0);
