@@ -155,6 +155,15 @@ void chime_program() {
   for (;;) sweep_tones();
 }
 
+// A tick tone every second or so, for ever.
+void ticking_program() {
+  say("ready");
+  for (;;) {
+    hv::sound(420, 0);
+    hv::pause(18);
+  }
+}
+
 // Tick tones a few ticks apart, the device staying open between them.
 void tones_program() {
   hv::pause(1);
@@ -186,6 +195,7 @@ void entry() {
   if (what == "ticks") ticks_program();
   if (what == "tones") tones_program();
   if (what == "chime") chime_program();
+  if (what == "ticking") ticking_program();
   hv::runtime_error(5);
 }
 
