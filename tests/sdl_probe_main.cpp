@@ -1,5 +1,7 @@
 // Small programs on the real machine, for the window, keyboard, mouse and speaker
 // tests and for measurements. The first argument names the program.
+#include <SDL.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +157,17 @@ void chime_program() {
   for (;;) sweep_tones();
 }
 
+// A picture of SDL's that is never given back, for the leak checker to find.
+void leak_program() {
+  draw_350();
+  hv::give_processor();
+  static SDL_Surface* volatile lost;
+  lost = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_XRGB8888);
+  say(lost ? "leaked" : "no surface");
+  lost = nullptr;
+  hv::end_program();
+}
+
 // A tick tone every second or so, for ever.
 void ticking_program() {
   say("ready");
@@ -196,6 +209,7 @@ void entry() {
   if (what == "tones") tones_program();
   if (what == "chime") chime_program();
   if (what == "ticking") ticking_program();
+  if (what == "leak") leak_program();
   hv::runtime_error(5);
 }
 
