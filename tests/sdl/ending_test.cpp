@@ -246,5 +246,29 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileAndNeverBlocks) {
   std::remove(file.c_str());
 }
 
+// Every status the tests above see is one the manual lists, and the trace is described.
+TEST(SdlEnding, TheManualListsEveryExitStatusAndTheTrace) {
+  const std::string page = slurp(HV_SOURCE_DIR "/man/horavant.1");
+  const auto section = [&](const std::string& name) {
+    const auto from = page.find(".SH " + name);
+    if (from == std::string::npos) return std::string();
+    return page.substr(from, page.find("\n.SH ", from + 1) - from);
+  };
+  const std::string exits = section("EXIT STATUS");
+  for (const char* code : {"0", "61", "74", "129", "130", "143", "255"}) {
+    std::istringstream in(exits);
+    std::string line;
+    bool listed = false;
+    while (std::getline(in, line)) {
+      if (line.rfind(".B", 0) != 0) continue;
+      std::istringstream words(line.substr(line.find(' ') + 1));
+      std::string w;
+      while (words >> w) listed = listed || w == code || w == std::string("\"") + code;
+    }
+    EXPECT_TRUE(listed) << code;
+  }
+  EXPECT_NE(section("ENVIRONMENT").find("HORAVANT_TRACE"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace hv::test
