@@ -11,7 +11,7 @@ arrival, less the samples before it, bounds when each sample sounded. Delays are
 thus upper bounds, by the few milliseconds the monitor takes.
 
 Inside the sweep the tones follow each other without a gap; each onset is found
-where the half wave that spans the change of pitch ends (the wave keeps its phase).
+from the zero crossings on both sides of it (the wave keeps its phase).
 
 Usage: bench/tone-bench.py [--build build] [--runs 5]
 Needs: pulseaudio and pulseaudio-utils (pulseaudio, pactl, parec).
@@ -119,22 +119,34 @@ def stretches(s, a, b):
     return out
 
 
-def changes(s, first, last, pitches):
-    """Sample positions where each pitch after the first takes over, in order."""
-    crossings = [i for i in range(first + 1, last) if (s[i] >= 0) != (s[i - 1] >= 0)]
-    runs = list(zip(crossings, crossings[1:]))
-    found, k = [], 0
+def crossings(s, first, last):
+    """Zero crossings (sub-sample, by linear interpolation) between first and last."""
+    out = []
+    for i in range(first + 1, last + 1):
+        if (s[i] >= 0) != (s[i - 1] >= 0):
+            out.append(i - 1 + s[i - 1] / (s[i - 1] - s[i]))
+    return out
+
+
+def changes(s, first, last, pitches, predicted):
+    """Sample positions where each pitch after the first takes over. Around each
+    predicted change, the crossings of the old pitch and those of the new one each
+    lie on a line of known slope (the half period); the wave keeps its phase, so the
+    change is where the two lines give the same phase."""
+    xs = crossings(s, first, last)
+    found = []
     for new in range(1, len(pitches)):
         h_old, h_new = RATE / (2 * pitches[new - 1]), RATE / (2 * pitches[new])
-        # Runs of the old pitch, then the one that spans the change, then the new pitch.
-        while k < len(runs) and abs((runs[k][1] - runs[k][0]) - h_old) <= 1.5:
-            k += 1
-        if k >= len(runs):
+        k = next((j for j, x in enumerate(xs) if x >= predicted[new]), None)
+        if k is None or k < 16 or k + 16 > len(xs):
             return None
-        a, b = runs[k]
-        p = min(max(((b - a) - h_new) / (h_old - h_new), 0.0), 1.0)
-        found.append(a + p * h_old)
-        k += 1
+        old = range(k - 15, k - 5)
+        nxt = range(k + 5, k + 15)
+        a = statistics.fmean(xs[j] - j * h_old for j in old)
+        b = statistics.fmean(xs[j] - j * h_new for j in nxt)
+        if max(abs(xs[j] - a - j * h_old) for j in old) > 1 or max(abs(xs[j] - b - j * h_new) for j in nxt) > 1:
+            return None  # not a clean change of pitch here
+        found.append((a * h_new - b * h_old) / (h_new - h_old))
     return found
 
 
@@ -157,7 +169,9 @@ def main():
     rec.start()
     played = []
     try:
-        time.sleep(0.5)
+        # The monitor's first second comes in a burst; the clock is taken after it.
+        while len(rec.arrivals) < 200 or rec.arrivals[-1][1] < 2 * RATE:
+            time.sleep(0.1)
         for _ in range(opt.runs):
             for program in ("tone", "tones", "sweep"):
                 t0 = time.monotonic_ns()
@@ -172,6 +186,7 @@ def main():
         shutil.rmtree(tmp, ignore_errors=True)
 
     s = rec.samples()
+    failed_runs = []
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
     for program, tones, t0, t1 in played:
         zero = rec.clock(t0, t1 + 300_000_000)
@@ -186,9 +201,13 @@ def main():
                 length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
             continue
         if len(found) != 1:
-            sys.exit(f"sweep: {len(found)} stretches of sound, not one")
+            gaps = ", ".join(f"{(c - b) / RATE * 1e3:.1f} ms" for (_, b), (c, _) in zip(found, found[1:]))
+            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout")
+            failed_runs.append("sweep dropout")
+            continue
         a, b = found[0]
-        onsets = [a] + (changes(s, a, b, [t["hz"] for t in tones]) or [])
+        predicted = [a + (t["on_ns"] - tones[0]["on_ns"]) * RATE / 1e9 for t in tones]
+        onsets = [a] + (changes(s, a, b, [t["hz"] for t in tones], predicted) or [])
         if len(onsets) != len(tones):
             sys.exit(f"sweep: {len(onsets)} onsets found for {len(tones)} tones")
         ends = onsets[1:] + [b + 1]
@@ -203,7 +222,7 @@ def main():
             if abs(t["hz"] - pit_hz(round(t["hz"]))) > 0.01:
                 sys.exit(f"sweep: tone {i} asked at {t['hz']} Hz")
 
-    failed = []
+    failed = list(failed_runs)
 
     def line(name, values, limit=None):
         med, worst = statistics.median(values), max(values)
