@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/sdl/sdl_speaker.hpp"
 #include "machine/ticks.hpp"
 #include "sdl/process.hpp"
 
@@ -64,8 +65,9 @@ Rendered render(const char* program) {
   r.samples.resize(bytes.size() / 2);
   std::memcpy(r.samples.data(), bytes.data(), r.samples.size() * 2);
   if (!r.tones.empty()) {
-    const double buffers = std::round((static_cast<double>(extent(r.samples).first) - r.tones[0].on_frame) / 480);
-    r.lead = 480 * std::max(buffers, 0.0);
+    const double buffer = SdlSpeaker::buffer_frames;
+    const double buffers = std::round((static_cast<double>(extent(r.samples).first) - r.tones[0].on_frame) / buffer);
+    r.lead = buffer * std::max(buffers, 0.0);
   }
   return r;
 }

@@ -46,7 +46,7 @@ bool SdlSpeaker::open(std::int64_t anchor_ns) {
     want.freq = sample_rate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 480;  // 10 ms: whole milliseconds for drivers that pace themselves by the buffer
+    want.samples = buffer_frames;
     want.callback = &SdlSpeaker::fill;
     want.userdata = this;
     SDL_AudioSpec have{};

@@ -23,9 +23,13 @@ class SdlSpeaker {
  public:
   static constexpr int sample_rate = 48000;
   static constexpr double level = 0.25 * 32767;
+  // 15 ms: whole milliseconds for drivers that pace themselves by the buffer. With
+  // 10 ms a sound server under load ran dry inside the chime now and then (gaps of
+  // 2.5 ms in 8 of 28 sweeps, bench/tone-bench.py); with 15 ms in none of 18.
+  static constexpr int buffer_frames = 720;
   // Between a switch and its sound: room for the device's own buffering (one
-  // 10 ms buffer being played, one being filled) and a few milliseconds to spare.
-  static constexpr std::int64_t latency_ns = 25'000'000;
+  // buffer being played, one being filled) and a few milliseconds to spare.
+  static constexpr std::int64_t latency_ns = 35'000'000;
   static constexpr std::int64_t close_after_ns = 500'000'000;
   static constexpr std::int64_t retry_after_ns = 60'000'000'000;
   // A switch on this soon after a switch off is a change of pitch: the wave goes on
