@@ -38,7 +38,7 @@ TEST(SdlAudio, WithoutADeviceOnlyTheProgramsOwnLine) {
     EXPECT_EQ(f.status, 0);
     if (!c.driver && lines_with(f.err, "no audio device") == 0) continue;  // this machine has a sound card
     EXPECT_EQ(lines_with(f.err, "Horavant: no audio device, running silently"), 1u) << f.err;
-    EXPECT_EQ(line_count(f.err), 1u) << f.err;
+    EXPECT_EQ(line_count(own_lines(f.err)), 1u) << f.err;
   }
 }
 

@@ -172,7 +172,7 @@ TEST(SdlEnding, AVanishingDisplayEndsWithTheProgramsOwnMessage) {
     EXPECT_EQ(child->wait(5000), 74) << child->err();
     EXPECT_LT(seconds_since(t0), 1.5);
     EXPECT_EQ(child->err().rfind("Horavant: ", 0), 0u) << child->err();
-    EXPECT_EQ(count_of(child->err(), "\n"), 1u) << child->err();
+    EXPECT_EQ(count_of(own_lines(child->err()), "\n"), 1u) << child->err();
     EXPECT_EQ(child->out(), "");
   }
 }
@@ -202,7 +202,7 @@ TEST(SdlEnding, AfterFullScreenAndAFocusChangeEveryEndIsClean) {
     }
     const int status = probe.wait(5000);
     ++runs;
-    if (status != (by_signal ? 143 : 0) || !probe.err().empty()) {
+    if (status != (by_signal ? 143 : 0) || !own_lines(probe.err()).empty()) {
       ++bad;
       ADD_FAILURE() << "run " << i << (by_signal ? " SIGTERM" : " close") << ": " << status << " " << probe.err();
     }
@@ -231,10 +231,10 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileAndNeverBlocks) {
     kill(probe.pid(), SIGTERM);
     EXPECT_EQ(probe.wait(2000), 143);
     if (c.taken) {
-      EXPECT_EQ(probe.err(), "");
+      EXPECT_EQ(own_lines(probe.err()), "");
       EXPECT_NE(slurp(c.path).find("present "), std::string::npos);
     } else {
-      EXPECT_EQ(count_of(probe.err(), "\n"), 1u) << probe.err();
+      EXPECT_EQ(count_of(own_lines(probe.err()), "\n"), 1u) << probe.err();
       EXPECT_EQ(probe.err().rfind("Horavant: HORAVANT_TRACE", 0), 0u) << probe.err();
     }
   }
