@@ -149,6 +149,42 @@ TEST(SdlEnding, PiledUpFullScreenTogglesNeitherStallTheProgramNorDelayASignal) {
   std::printf("SIGTERM behind 40 toggles: ended after %.0f ms\n", took * 1e3);
 }
 
+// Held up where no event can wake it (an X server that does not answer, before the
+// window or in the middle of drawing), the program still ends on a signal, at once.
+TEST(SdlEnding, ASignalEndsTheProgramEvenWhileTheDisplayHangs) {
+  struct Case {
+    const char* when;
+    int sig, status;
+  };
+  for (const Case c : {Case{"before the window", SIGTERM, 143}, Case{"before the window", SIGINT, 130},
+                       Case{"while drawing", SIGTERM, 143}}) {
+    SCOPED_TRACE(c.when);
+    XServer server;
+    HV_REQUIRE_X(server);
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    std::unique_ptr<Child> probe;
+    if (std::string(c.when) == "before the window") {
+      server.freeze(true);
+      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, env);
+      sleep_s(0.5);  // inside the connection to the server
+    } else {
+      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, env);
+      ASSERT_EQ(probe->line(10000), "ready") << probe->err();
+      sleep_s(0.3);
+      server.freeze(true);
+      sleep_s(1.5);  // a redraw is waiting for the server now
+    }
+    const auto t0 = clock_type::now();
+    kill(probe->pid(), c.sig);
+    EXPECT_EQ(probe->wait(3000), c.status);
+    const double took = seconds_since(t0);
+    EXPECT_LT(took, 1.0);
+    std::printf("%s with the display hung: ended after %.0f ms\n", c.when, took * 1e3);
+    server.freeze(false);
+  }
+}
+
 // The program's own line and a code of its own, not Xlib's "X connection broken".
 TEST(SdlEnding, AVanishingDisplayEndsWithTheProgramsOwnMessage) {
   for (const char* program : {"horavant", "redraw", "chime"}) {

@@ -87,7 +87,12 @@ void XServer::kill_server() {
   pid_ = -1;
 }
 
+void XServer::freeze(bool frozen) {
+  if (pid_ > 0) kill(pid_, frozen ? SIGSTOP : SIGCONT);
+}
+
 XServer::~XServer() {
+  freeze(false);
   for (const pid_t p : {wm_pid_, pid_}) {
     if (p > 0) {
       kill(p, SIGTERM);

@@ -48,6 +48,8 @@ class XServer {
   bool screen_saver_on() const;
   // Ends the X server at once, as when a remote display goes away.
   void kill_server();
+  // Stops the X server answering, as a hung one does, and lets it go on.
+  void freeze(bool frozen);
 
  private:
   void start_window_manager();
