@@ -106,6 +106,49 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
   }
 }
 
+// The same in the real program: the clock started a few seconds before a full hour
+// with the chime on (the time of day moved there by faketime), closed as it chimes.
+TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
+  if (!on_path("faketime")) {
+    if (std::getenv("CI")) FAIL() << "faketime is missing: apt-get install faketime";
+    GTEST_SKIP() << "faketime is missing: apt-get install faketime";
+  }
+  XServer server;
+  HV_REQUIRE_X(server);
+  const std::string trace = temp_path("real_chime_trace");
+  EnvChanges env = server.env();
+  env.emplace_back("HORAVANT_TRACE", trace);
+  env.emplace_back("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+  env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0:halt_on_error=1");
+  Child horavant({"faketime", "-f", "@2026-12-23 10:59:34", HV_HORAVANT}, env);
+  const unsigned long win = server.horavant_window();
+  ASSERT_NE(win, 0u);
+  const std::string w = std::to_string(win);
+  xdotool(server, {"windowfocus", "--sync", w});
+  sleep_s(0.5);
+  xdotool(server, {"key", "a"});
+  sleep_s(11.5);  // the curtain
+  // Sound, Stundenschlag an; then Programmstart.
+  xdotool(server, {"key", "--delay", "300", "F1", "Right", "Right", "Down", "Return", "F1", "Return"});
+  // The notice, the clock, and the first tone of the sweep at the full hour.
+  bool chiming = false;
+  for (int i = 0; i < 300 && !chiming; ++i) {
+    chiming = slurp(trace).find("tone-on") != std::string::npos;
+    if (!chiming) sleep_s(0.1);
+  }
+  ASSERT_TRUE(chiming) << "no chime by 11:00";
+  sleep_s(1.5);
+  EXPECT_EQ(last_switch(slurp(trace)), "tone-on");
+  const auto t0 = clock_type::now();
+  ASSERT_TRUE(server.close_window(win));
+  EXPECT_EQ(horavant.wait(10000), 0) << horavant.err();
+  const double took = seconds_since(t0);
+  EXPECT_LT(took, 1.5);
+  EXPECT_EQ(last_switch(slurp(trace)), "tone-off");
+  std::printf("horavant closed in the chime: ended after %.0f ms\n", took * 1e3);
+  std::remove(trace.c_str());
+}
+
 // Toggles taken together count by their net change, and no pile of them holds up a
 // key or a signal. The program is stopped while the presses pile up, so that it
 // finds them all at once, as after a busy moment.
