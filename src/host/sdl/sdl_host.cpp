@@ -44,7 +44,8 @@ constexpr int lost_display_status = 74;
 }  // namespace
 
 struct SdlHost::Impl {
-  explicit Impl(AppIdentity id) : identity(std::move(id)), speaker(identity.name), window(identity), trace(identity.name) {}
+  explicit Impl(AppIdentity id)
+      : identity(std::move(id)), speaker(identity.name), window(identity), trace(identity.name) {}
 
   AppIdentity identity;
   SignalWatch signals;  // first, so that every thread SDL starts has the signals blocked
