@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs into a temporary folder (DESTDIR) and checks what a user gets there: the
-# programs, the desktop entry, the icon and the man pages, all without warnings.
+# programs, the desktop entry, the icons and the man pages, all without warnings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -62,13 +62,15 @@ else
   fail "share/applications/horavant.desktop is missing"
 fi
 
-icon="$root/share/icons/hicolor/64x64/apps/horavant.png"
-if [[ -f "$icon" ]]; then
-  shape=$(identify -format '%m %wx%h %A' "$icon" 2>&1) || fail "identify cannot read the icon: $shape"
-  [[ "$shape" =~ ^PNG\ 64x64\ (Blend|True)$ ]] || fail "the icon is not a 64x64 PNG with transparency: $shape"
-else
-  fail "share/icons/hicolor/64x64/apps/horavant.png is missing"
-fi
+for size in 16 24 32 48 64 128 256; do
+  icon="$root/share/icons/hicolor/${size}x${size}/apps/horavant.png"
+  if [[ -f "$icon" ]]; then
+    shape=$(identify -format '%m %wx%h %A' "$icon" 2>&1) || fail "identify cannot read the icon: $shape"
+    [[ "$shape" =~ ^PNG\ ${size}x${size}\ (Blend|True)$ ]] || fail "the icon is not a ${size}x${size} PNG with transparency: $shape"
+  else
+    fail "share/icons/hicolor/${size}x${size}/apps/horavant.png is missing"
+  fi
+done
 
 for page in horavant horavant-sim; do
   file="$root/share/man/man1/$page.1"

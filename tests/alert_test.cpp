@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/png.hpp"
-#include "machine/fonts.hpp"
+#include "golden.hpp"
 #include "machine/keyboard.hpp"
 #include "sim_fixture.hpp"
 #include "ui/alert.hpp"
@@ -28,16 +27,9 @@ const std::string about_text =
 // button "OK" with b = 2. bw = 32 = bt; tp = 8 * 53 + 40 = 464 > bt, so the inner
 // width is 464 and the offset (464 - 32) / 2 + 16 = 232. BW = 480, BH = 8 * 14 = 112,
 // x0 = (639 - 480) / 2 = 79, y0 = (349 - 112) / 2 = 118.
-constexpr int about_x0 = 79, about_y0 = 118, about_x2 = 79 + 480 - 1, about_y2 = 118 + 112 - 1;
+constexpr int about_x0 = 79, about_y0 = 118;
 // The button: by = 118 + 21 + 4 * 14 = 195, x1 = 79 + 8 + 232 = 319, bw = 32.
-constexpr int ok_x = 319, ok_y = 195, ok_x2 = 319 + 31, ok_y2 = 195 + 21;
-
-// The stop sign as given for 14-pixel cells, leftmost pixel in the highest bit.
-constexpr std::array<std::uint32_t, 28> stop_rows = {
-    0x00FFFF00, 0x01FFFF80, 0x030000C0, 0x06000060, 0x0C000030, 0x18000018, 0x3000000C,
-    0x60000006, 0xC0000003, 0xCF7E79F3, 0xDF7EFDFB, 0xD818CD9B, 0xD818CD9B, 0xDF18CDFB,
-    0xCF98CDF3, 0xC198CD83, 0xC198CD83, 0xDF98FD83, 0xCF187983, 0xC0000003, 0x60000006,
-    0x3000000C, 0x18000018, 0x0C000030, 0x06000060, 0x030000C0, 0x01FFFF80, 0x00FFFF00};
+constexpr int ok_x = 319, ok_y = 195;
 
 class AlertTest : public SimTest {
  protected:
@@ -89,16 +81,8 @@ class AlertTest : public SimTest {
   }
 
   // The text's cells in black on light grey, cells' bottom row at `bottom`.
-  bool shows_text(int x, int bottom, const std::string& text) const {
-    for (std::size_t i = 0; i < text.size(); ++i)
-      for (int r = 0; r < 14; ++r) {
-        const std::uint8_t bits = font_8x14[static_cast<std::uint8_t>(text[i])][r];
-        for (int c = 0; c < 8; ++c) {
-          const std::uint8_t want = (bits & (0x80 >> c)) ? 0 : 7;
-          if (pixel(x + 8 * static_cast<int>(i) + c, bottom - 13 + r) != want) return false;
-        }
-      }
-    return true;
+  static bool shows_text(int x, int bottom, const std::string& text) {
+    return text_at(machine().fb, x, bottom - 13, 14, text, 0, 7);
   }
 
   // 1 when the button's mark is drawn, 0 when its place is plain light grey.
@@ -125,51 +109,12 @@ AlertLayout layout_on_screen(int icon, const std::string& text, const std::strin
   return alert_layout(icon, text, buttons, 640, 350, 14).value();
 }
 
+// The about box over the picture: tests/golden/about_box.png, the box centred at
+// (79, 118), 480 x 112, with the stop sign, four lines and the marked OK button.
 TEST_F(AlertTest, AboutBoxIsDrawnCentred) {
   at([&] {
-    write_png("/tmp/about.png", machine().fb);
     EXPECT_TRUE(machine().pointer_shown);
-    // The panel, white over black, and nothing drawn outside it but the mark.
-    EXPECT_EQ(pixel(about_x0, about_y0), 15);
-    EXPECT_EQ(pixel(about_x0 + 1, about_y0 + 1), 15);
-    EXPECT_EQ(pixel(about_x2, about_y0), 0);
-    EXPECT_EQ(pixel(about_x0, about_y2), 0);
-    EXPECT_EQ(pixel(about_x2, about_y2), 0);
-    EXPECT_EQ(pixel(about_x2 - 1, about_y2 - 1), 0);
-    EXPECT_EQ(pixel(about_x0 + 2, about_y0 + 2), 7);
-    EXPECT_EQ(count(15, about_x0, about_y0, about_x2 - 1, about_y0), 479);
-    EXPECT_EQ(count(0, about_x0, about_y2, about_x2, about_y2), 480);
-    for (int y = 0; y < 350; ++y)
-      for (int x = 0; x < 640; ++x) {
-        if (x >= about_x0 && x <= about_x2 && y >= about_y0 && y <= about_y2) continue;
-        EXPECT_EQ(pixel(x, y), before[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)]) << x << "," << y;
-      }
-    // The stop sign, top left at (x0 + 4, y0 + 3).
-    for (int r = 0; r < 28; ++r)
-      for (int c = 0; c < 32; ++c) {
-        const bool set = (stop_rows[static_cast<std::size_t>(r)] >> (31 - c)) & 1U;
-        EXPECT_EQ(pixel(about_x0 + 4 + c, about_y0 + 3 + r), set ? 0 : 7) << c << "," << r;
-      }
-    EXPECT_EQ(count(7, about_x0 + 2, about_y0 + 31, about_x0 + 47, about_y0 + 32), 92);
-    // The four lines at x0 + 48, their cells' bottom rows 21 + 14 (i - 1) below y0.
-    EXPECT_TRUE(shows_text(127, 139, "Horavant"));
-    EXPECT_TRUE(shows_text(127, 153, "Ein Programm von Marvola Software"));
-    EXPECT_TRUE(shows_text(127, 167, "Copyright (C) 1994 Marvola Software, Version 1,00 f\x81r"));
-    EXPECT_TRUE(shows_text(127, 181, "DOS ab der Version 5.x und 386ger PC."));
-    // The button's frame, its label centred, and the mark two pixels outside.
-    EXPECT_EQ(pixel(ok_x, ok_y), 15);
-    EXPECT_EQ(pixel(ok_x + 1, ok_y + 1), 15);
-    EXPECT_EQ(pixel(ok_x2, ok_y), 0);
-    EXPECT_EQ(pixel(ok_x, ok_y2), 0);
-    EXPECT_EQ(pixel(ok_x2 - 1, ok_y2 - 1), 0);
-    EXPECT_EQ(pixel(ok_x + 2, ok_y + 2), 7);
-    EXPECT_TRUE(shows_text(327, 211, "OK"));
-    EXPECT_EQ(pixel(ok_x - 2, ok_y - 2), 15);
-    EXPECT_EQ(pixel(ok_x - 1, ok_y - 1), 15);
-    EXPECT_EQ(pixel(ok_x2 + 2, ok_y - 2), 0);
-    EXPECT_EQ(pixel(ok_x - 2, ok_y2 + 2), 0);
-    EXPECT_EQ(pixel(ok_x2 + 1, ok_y2 + 1), 0);
-    EXPECT_EQ(marked(layout_on_screen(icon_stop, about_text, "OK"), 1), 1);
+    EXPECT_TRUE(matches_golden(machine().fb, "about_box"));
   });
   key(13, scan::enter);
   EXPECT_EQ(about(), 1);
@@ -408,6 +353,16 @@ TEST_F(AlertTest, SeveralButtons) {
     EXPECT_EQ(alert(icon_none, "Frage", c.default_button, c.buttons), c.answer);
     expect_left_as_found();
   }
+}
+
+// Three buttons under two lines, the second button marked:
+// tests/golden/alert_three_buttons.png.
+TEST_F(AlertTest, ThreeButtonsAsShown) {
+  const std::string text = "Die Einstellungen wurden ge\x84ndert.|Sollen sie gesichert werden?";
+  at([&] { EXPECT_TRUE(matches_golden(machine().fb, "alert_three_buttons")); });
+  key(27, scan::esc);
+  EXPECT_EQ(alert(icon_none, text, 2, "Ja|Nein|Abbruch"), 0);
+  expect_left_as_found();
 }
 
 TEST_F(AlertTest, MovingTheMarkLeavesNoTrace) {

@@ -41,7 +41,7 @@ class ClockTest : public SimTest {
     clock_starts = 0;
     resets = 0;
   }
-  void start_at(LocalTime t) { new_host(t); }
+  void start_at(const LocalTime& t) { new_host(t); }
 
   // Runs the clock from virtual second 0 until `until`.
   void run_until(double until) {
@@ -158,7 +158,9 @@ TEST_F(ClockTest, MinuteHandAtFortyFiveMinutes) {
   EXPECT_TRUE(all_in(s, minute_hand, 7));
 }
 
-TEST_F(ClockTest, FirstEraseAtQuarterPastCutsTheMinuteHandsInnerPart) {
+// No hour hand stands at 3 o'clock before the first one is drawn: the minute hand
+// there keeps its inner part.
+TEST_F(ClockTest, StartedAtQuarterPastTheMinuteHandIsWhole) {
   start_at(LocalTime{2000, 1, 1, 9, 15, 30, 0});
   const PixelSet outer = hand(131, 165, 0, 1);
   PixelSet inner = hand(1, 130, 0, 1);
@@ -170,7 +172,7 @@ TEST_F(ClockTest, FirstEraseAtQuarterPastCutsTheMinuteHandsInnerPart) {
   EXPECT_EQ(hour_angle, -188);  // 90 - 277.5, halves to even
   EXPECT_TRUE(all_in(s, outer, 7));
   EXPECT_GT(inner.size(), 120u);
-  EXPECT_TRUE(all_in(s, inner, 0));
+  EXPECT_TRUE(all_in(s, inner, 7));
 }
 
 TEST_F(ClockTest, HourHandAngles) {
@@ -225,14 +227,60 @@ TEST_F(ClockTest, PassesTakeNineteenTicksAndTwentyWithTheTick) {
   }
 }
 
+// The tick comes once in every quarter minute: at the first pass that reads second
+// 14, 29, 44 or 59 or, when a slow pass skipped it, a later second of the same
+// quarter. The clock's first pass ticks only on one of those seconds.
+TEST_F(ClockTest, OneTickInEveryQuarterMinute) {
+  struct Case {
+    int start_second;
+    int first_tick_second;  // read by the pass that ticks first
+  };
+  for (const Case c : {Case{0, 14}, Case{14, 14}, Case{15, 29}, Case{20, 29}, Case{59, 59}}) {
+    start_at(LocalTime{2000, 1, 1, 12, 10, c.start_second, 0});
+    wanted_options.tick_on = 1;
+    std::vector<Pass> passes;
+    every_tick(600, [&] {
+      if (passes.empty() || passes.back().second != static_cast<int>(sec) || ticks_now() - passes.back().tick > 21)
+        passes.push_back({ticks_now(), static_cast<int>(sec)});
+    });
+    run_until(600);
+    // The run's seconds, counted on from the start; a pass reads the time where it begins.
+    std::vector<int> read(passes.size()), ticked;
+    std::transform(passes.begin(), passes.end(), read.begin(), [&](const Pass& p) {
+      return c.start_second + static_cast<int>(tick_boundary_ns(p.tick) / 1'000'000'000);
+    });
+    for (const ToneRecord& t : host.tones()) {
+      const auto pass = std::find_if(passes.rbegin(), passes.rend(),
+                                     [&](const Pass& p) { return tick_boundary_ns(p.tick) <= t.start_ns; });
+      ASSERT_NE(pass, passes.rend());
+      ticked.push_back(read[static_cast<std::size_t>(passes.rend() - pass - 1)]);
+    }
+    ASSERT_GE(ticked.size(), 38u) << c.start_second;
+    EXPECT_EQ(ticked[0], c.first_tick_second) << c.start_second;
+    bool skipped = false;
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
+      // From the quarter's tick second on, and before the next quarter's.
+      const int due = c.first_tick_second + 15 * static_cast<int>(i);
+      EXPECT_GE(ticked[i], due) << c.start_second << " tick " << i;
+      EXPECT_LT(ticked[i], due + 15) << c.start_second << " tick " << i;
+      skipped = skipped || ticked[i] != due;
+      // No earlier pass of the quarter read a second at or past its tick second.
+      for (const int r : read)
+        if (r >= due && r < ticked[i]) ADD_FAILURE() << c.start_second << ": no tick at " << r;
+    }
+    EXPECT_TRUE(skipped) << c.start_second;  // the case that matters happened
+  }
+}
+
 // Hands and chime follow the minute read, whichever second first shows it.
+struct Sample {
+  LocalTime local;
+  double min, hour;
+  double sec;
+};
+
 class ClockHoursTest : public ClockTest {
  protected:
-  struct Sample {
-    LocalTime local;
-    double min, hour;
-    double sec;
-  };
   void run_hours(double hours) {
     start_at(LocalTime{2000, 1, 1, 12, 1, 0, 0});
     wanted_options.chime_on = 1;
@@ -298,6 +346,37 @@ TEST_F(ClockTest, ClockSetTenMinutesLaterMovesTheHandsAtTheNextPass) {
   run_until(6.6);
   EXPECT_EQ(min_at_6_5, 20);
   EXPECT_EQ(last_minute_angle, 90 - 6 * 20);
+}
+
+// After the clock is set, either way, the old hour hand leaves nothing behind:
+// inside the hour hand's reach only the two hands show.
+TEST_F(ClockTest, HourHandAfterTheClockIsSet) {
+  struct Case {
+    const char* what;
+    int hour, minute;
+    std::int64_t jump;
+    int angle_after;
+  };
+  for (const Case c : {Case{"summer time ends", 2, 40, -3600, 40}, Case{"summer time begins", 2, 40, 3600, -20},
+                       Case{"ten minutes on", 12, 10, 600, -280}, Case{"ten minutes back", 12, 20, -600, -275},
+                       Case{"a minute back, one degree up", 12, 11, -60, -275},
+                       Case{"a minute on, as every minute", 12, 10, 60, -276},
+                       Case{"back over midnight", 0, 5, -600, -628}}) {
+    start_at(LocalTime{2000, 1, 2, c.hour, c.minute, 20, 0});
+    host.clock_jump_at(SimHost::ns(5.3), c.jump);
+    const Framebuffer& s = shot_at(9.5);
+    run_until(9.6);
+    ASSERT_EQ(hour_angle, c.angle_after) << c.what;
+    const PixelSet hour_hand = hand(1, 130, c.angle_after - 2, c.angle_after + 2);
+    const PixelSet minute_hand = hand(1, 165, static_cast<int>(minute_angle), static_cast<int>(minute_angle) + 1);
+    int stray = 0;
+    for (const auto& [x, y] : coloured(s, 7)) {
+      const bool within = (x - 300) * (x - 300) + (y - 239) * (y - 239) <= 132 * 132;
+      if (within && hour_hand.count({x, y}) == 0 && minute_hand.count({x, y}) == 0) ++stray;
+    }
+    EXPECT_EQ(stray, 0) << c.what;
+    EXPECT_TRUE(all_in(s, hour_hand, 7)) << c.what;
+  }
 }
 
 TEST_F(ClockTest, SecondZeroCostsOneHandsStep) {

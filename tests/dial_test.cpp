@@ -4,7 +4,6 @@
 #include <string>
 
 #include "clock/dial.hpp"
-#include "machine/fonts.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {
@@ -15,17 +14,6 @@ class DialTest : public SimTest {
   void SetUp() override {
     SimTest::SetUp();
     set_screen_mode(18);
-  }
-  // The cells of the 640 x 480 screen show the text in the colours.
-  bool text_shows(int column, int row, const std::string& text, std::uint8_t fg, std::uint8_t bg) const {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto ch = static_cast<std::uint8_t>(text[i]);
-      const int x0 = 8 * (column - 1 + static_cast<int>(i)), y0 = 16 * (row - 1);
-      for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 8; ++c)
-          if (pixel(x0 + c, y0 + r) != ((font_8x16[ch][r] & (0x80 >> c)) ? fg : bg)) return false;
-    }
-    return true;
   }
   // The strokes at 12, 6, 9 and 3 o'clock are all in the colour: 4 x 31 pixels.
   bool strokes_in(std::uint8_t colour) const {
@@ -69,9 +57,9 @@ TEST_F(DialTest, MakersPanelWithItsTwoLabels) {
   EXPECT_EQ(count(8, 490, 411, 490, 449), 39);
   EXPECT_EQ(count(8, 630, 411, 630, 449), 39);
   EXPECT_EQ(count(8, 491, 411, 629, 415) + count(8, 491, 448, 629, 449), 0);
-  EXPECT_TRUE(text_shows(63, 27, "Marvola Software", 8, 0));
+  EXPECT_TRUE(row_shows(63, 27, "Marvola Software", 8, 0));
   ASSERT_EQ(notice_label.size(), 15u);
-  EXPECT_TRUE(text_shows(63, 28, notice_label, 8, 0));
+  EXPECT_TRUE(row_shows(63, 28, notice_label, 8, 0));
   // Both labels stay inside the outline.
   EXPECT_EQ(count(8, 631, 0, 639, 479), 0);
   EXPECT_EQ(count(8, 491, 411, 495, 449), 0);

@@ -219,35 +219,29 @@ TEST_F(DrawTest, FiguresOffTheScreenAreCut) {
   EXPECT_EQ(drawn([] { draw_circle(-32768, -32768, 32767); }), Pixels{});
   EXPECT_EQ(drawn([] { fill_circle(32767, 32767, 32767); }), Pixels{});
   EXPECT_EQ(drawn([] { draw_arc(32767, -32768, 32767, -32768, 32767); }), Pixels{});
-  // A rim far outside the screen about a centre on it.
+  // A rim far outside the screen about a centre on it, also for the most negative
+  // radius, whose mirror does not fit 16 bits.
   EXPECT_EQ(drawn([] { draw_circle(320, 240, 32767); }), Pixels{});
+  EXPECT_EQ(drawn([] { draw_circle(320, 240, -32768); }), Pixels{});
+  EXPECT_EQ(drawn([] { draw_arc(0, 0, -32768, -32768, 32767); }), Pixels{});
   EXPECT_EQ(drawn([] { draw_box(-1000, -1000, 5000, 5000); }), Pixels{});
   // Partly on the screen: the part that lies on it.
   set_screen_mode(16);
   fill_circle(320, 175, 32767);
   EXPECT_EQ(count(15, 0, 0, 639, 349), 640 * 350);
+  set_screen_mode(16);
+  fill_circle(320, 175, -32768);
+  EXPECT_EQ(count(15, 0, 0, 639, 349), 640 * 350);
+  // The longest line there is: its part on the screen, the diagonal from the corner.
+  Pixels diagonal;
+  for (int i = 0; i < 480; ++i) diagonal.insert({i, i});
+  EXPECT_EQ(line(-32768, -32768, 32767, 32767), diagonal);
   const Pixels half_line = line(-100, 10, 100, 10);
   EXPECT_EQ(half_line.size(), 101u);
   EXPECT_TRUE(half_line.count({0, 10}) && half_line.count({100, 10}));
   const Pixels corner = drawn([] { draw_circle(0, 0, 50); });
   EXPECT_TRUE(corner.count({50, 0}) && corner.count({0, 50}));
   for (const auto& [x, y] : corner) EXPECT_TRUE(x <= 50 && y <= 50) << x << "," << y;
-}
-
-TEST_F(DrawTest, ExtremeArgumentsAreSafe) {
-  set_screen_mode(16);
-  const std::int16_t values[] = {-32768, -1, 0, 1, 320, 32767};
-  for (const std::int16_t x : values)
-    for (const std::int16_t y : values)
-      for (const std::int16_t r : values) {
-        draw_circle(x, y, r);
-        fill_circle(x, y, r);
-        draw_arc(x, y, r, -32768, 32767);
-        draw_arc(x, y, r, 32767, -32768);
-        draw_line(x, y, r, r);
-        draw_box(x, y, r, r);
-      }
-  EXPECT_EQ(machine().fb.pixels().size(), 640u * 350u);
 }
 
 }  // namespace

@@ -1,16 +1,29 @@
 // The horavant-sim tool as its users run it: a real process, a script, PNGs, tones.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "frame/program.hpp"
 #include "sim_fixture.hpp"
+#include "temp_dir.hpp"
 
 namespace hv::test {
 namespace {
@@ -24,22 +37,16 @@ struct Result {
 
 class SimToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("hvsim-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+  std::string file(const std::string& name) const { return test_dir_.file(name); }
   std::string script(const std::string& text) {
     const std::string path = file("script.hvs");
     std::ofstream(path) << text;
     return path;
   }
+  // Runs the tool in the test's folder.
   Result run(const std::string& args) {
     Result r;
-    const std::string cmd = std::string(HV_SIM) + " " + args + " 2>" + file("err.txt");
+    const std::string cmd = "cd '" + dir_.string() + "' && " + HV_SIM + " " + args + " 2>" + file("err.txt");
     const int status = std::system(cmd.c_str());
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     std::ifstream in(file("err.txt"));
@@ -47,7 +54,8 @@ class SimToolTest : public ::testing::Test {
     return r;
   }
 
-  fs::path dir_;
+  TestDir test_dir_;
+  const fs::path& dir_ = test_dir_.path();
 };
 
 TEST_F(SimToolTest, ScriptErrorsNameTheFileAndLine) {
@@ -95,17 +103,28 @@ std::vector<std::uint8_t> read_rgb(const std::string& path, int& w, int& h) {
 }
 
 // The screen of an in-process run of the same scenario at the same instant.
-Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input) {
-  SimHost host;
-  input(host);
+Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input, LocalTime start = LocalTime{}) {
+  SimHost sim(start);
+  input(sim);
   Framebuffer copy;
-  host.action_at(SimHost::ns(t), [&] { copy = machine().fb; });
-  host.end_at(SimHost::ns(t + 0.01));
+  sim.action_at(SimHost::ns(t), [&] { copy = machine().fb; });
+  sim.end_at(SimHost::ns(t + 0.01));
   try {
-    run_program(host, horavant_program());
+    run_program(sim, horavant_program());
   } catch (const SimEnd&) {
   }
   return copy;
+}
+
+// The screen as RGB bytes, as a shot holds it.
+std::vector<std::uint8_t> rgb_of(const Framebuffer& fb) {
+  std::vector<std::uint8_t> out;
+  for (int y = 0; y < fb.height(); ++y)
+    for (int x = 0; x < fb.width(); ++x) {
+      const Rgb c = palette()[fb.at(x, y) & 15];
+      out.insert(out.end(), {c.r, c.g, c.b});
+    }
+  return out;
 }
 
 TEST_F(SimToolTest, ShotsAreTheScreenPixelForPixel) {
@@ -132,6 +151,38 @@ TEST_F(SimToolTest, ShotsAreTheScreenPixelForPixel) {
   EXPECT_NE(read_rgb(title, w, h), read_rgb(panel, w, h));
 }
 
+TEST_F(SimToolTest, ClockCommandSetsTheWallClock) {
+  // The clock from 10:09; an hour forward at 30 s, 90 s back at 50 s.
+  const auto keys = [](SimHost& h) {
+    h.key_at(SimHost::ns(0.5), 'a', 30);
+    h.key_at(SimHost::ns(12), 0, 59);
+    h.key_at(SimHost::ns(12.5), 13, 28);
+  };
+  const std::string forward = file("forward.png"), back = file("back.png");
+  const Result r = run("--start \"2024-05-17 10:09:00\" " +
+                       script("0.5 key a\n12 key F1\n12.5 key Enter\n30 clock +3600\n40 shot " + forward +
+                              "\n50 clock -90\n60 shot " + back + "\n"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const LocalTime start{2024, 5, 17, 10, 9, 0, 0};
+  for (const auto& [path, t] : {std::pair{forward, 40.0}, {back, 60.0}}) {
+    const Framebuffer jumped = screen_at(
+        t,
+        [&](SimHost& h) {
+          keys(h);
+          h.clock_jump_at(SimHost::ns(30), 3600);
+          h.clock_jump_at(SimHost::ns(50), -90);
+        },
+        start);
+    const Framebuffer steady = screen_at(t, keys, start);
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> got = read_rgb(path, w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    EXPECT_EQ(got, rgb_of(jumped)) << path;
+    EXPECT_NE(got, rgb_of(steady)) << path;
+  }
+}
+
 TEST_F(SimToolTest, QuittingEndsWithZeroAndTonesAreWritten) {
   const std::string tones = file("tones.txt");
   // Chime on, start the clock at minute 0, quit after a restart.
@@ -149,6 +200,347 @@ TEST_F(SimToolTest, QuittingEndsWithZeroAndTonesAreWritten) {
   EXPECT_NEAR(start, 20.7, 0.2);
   EXPECT_EQ(lines[0].substr(lines[0].rfind(' ') + 1), "180.02");
   EXPECT_EQ(lines[0].find('.'), lines[0].find(' ') - 5);  // four decimals
+}
+
+// The text with each {S} replaced by the script's path.
+std::string with_script(std::string text, const std::string& path) {
+  for (std::size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, path);
+  return text;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  std::getline(in, text, '\0');
+  return text;
+}
+
+// The names in a folder, so that no leftover temporary file goes unseen.
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
+  ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = file("sock");
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  fs::create_directories(dir_ / "folder");
+
+  // {S} is the script holding the case's text; every case exits with 2.
+  struct Case {
+    std::string text, args, says;
+  };
+  const std::string zeros_line(4097, 'a');
+  const Case cases[] = {
+      // The script itself.
+      {"", "folder", "horavant-sim: folder: cannot read the script: Is a directory\n"},
+      {"", "/dev/zero", "horavant-sim: /dev/zero: cannot read the script: not a regular file\n"},
+      {"", "fifo", "horavant-sim: fifo: cannot read the script: not a regular file\n"},
+      {"", "missing.hvs", "horavant-sim: missing.hvs: cannot read the script: No such file or directory\n"},
+      {"", "- < /dev/zero", "horavant-sim: (standard input):1: the line is longer than 4096 bytes\n"},
+      {"", "- < folder", "horavant-sim: (standard input): cannot read the script: Is a directory\n"},
+      {"1 key a\n2 key b\n" + zeros_line + "\n", "{S}", "{S}:3: the line is longer than 4096 bytes\n"},
+      // Times and the calendar.
+      {"8640000.001 key a\n", "{S}", "{S}:1: '8640000.001' is beyond 100 days (8640000 s)\n"},
+      {"1 key a\n10 end\n", "--start '9999-12-31 23:59:50' {S}", "{S}:2: the run would pass 9999-12-31 23:59:59\n"},
+      {"1 key a\n", "--start '9999-12-31 23:59:59' {S}", "{S}:1: the run would pass 9999-12-31 23:59:59\n"},
+      {"1 clock +86400\n2 clock -86400\n", "--start '9999-12-31 00:00:00' {S}",
+       "{S}:1: the wall clock would leave 1980-01-01 00:00:00 to 9999-12-31 23:59:59\n"},
+      {"5 clock +1000\n10 clock -1000\n", "--start '9999-12-31 23:59:00' {S}",
+       "{S}:1: the wall clock would leave 1980-01-01 00:00:00 to 9999-12-31 23:59:59\n"},
+      {"40 clock -200\n50 end\n", "--start '9999-12-31 23:59:30' {S}",
+       "{S}:1: the run would pass 9999-12-31 23:59:59 before this\n"},
+      {"1 clock -12\n", "--start '1980-01-01 00:00:10' {S}",
+       "{S}:1: the wall clock would leave 1980-01-01 00:00:00 to 9999-12-31 23:59:59\n"},
+      // Names and quoting.
+      {std::string("1 shot a\0b.png\n", 15), "{S}", "{S}:1: the file name 'a\\x00b.png' holds a control character\n"},
+      {"1 shot a\x01" "b.png\n", "{S}", "{S}:1: the file name 'a\\x01b.png' holds a control character\n"},
+      {"1 key \x1b[2J\xc2\x9b" "1m\n", "{S}", "{S}:1: unknown key '\\x1b[2J\\xc2\\x9b1m'\n"},
+      {"1 " + std::string(3000, 'k') + "\n", "{S}", "{S}:1: unknown command '" + std::string(60, 'k') + "'...\n"},
+      {"1 key " + std::string(59, 'x') + "\xc3\xa4\xc3\xa4\n", "{S}",
+       "{S}:1: unknown key '" + std::string(59, 'x') + "\xc3\xa4'...\n"},
+      // Shots.
+      {"1 end\n2 shot late.png\n", "{S}", "{S}:2: the shot comes after the end of the run (line 1)\n"},
+      {"1 end\n1 shot late.png\n", "{S}", "{S}:2: the shot comes after the end of the run (line 1)\n"},
+      {"1 shot folder\n", "{S}", "{S}:1: cannot write the shot 'folder': Is a directory\n"},
+      {"1 shot /dev/null\n", "{S}", "{S}:1: cannot write the shot '/dev/null': it is a device, not a file\n"},
+      {"1 shot fifo\n", "{S}", "{S}:1: cannot write the shot 'fifo': it is a FIFO, not a file\n"},
+      {"1 shot sock\n", "{S}", "{S}:1: cannot write the shot 'sock': it is a socket, not a file\n"},
+      {"1 shot none/a.png\n", "{S}", "{S}:1: cannot write the shot 'none/a.png': No such file or directory\n"},
+      {"1 shot script.hvs/a.png\n", "{S}", "{S}:1: cannot write the shot 'script.hvs/a.png': Not a directory\n"},
+      // The tones file.
+      {"1 end\n", "--tones folder {S}", "horavant-sim: folder: cannot write the tones: Is a directory\n"},
+      {"1 end\n", "--tones /dev/null {S}", "horavant-sim: /dev/null: cannot write the tones: it is a device, not a file\n"},
+      {"1 end\n", "--tones none/t.txt {S}", "horavant-sim: none/t.txt: cannot write the tones: No such file or directory\n"},
+      // The command line.
+      {"1 end\n", "--start", "horavant-sim: --start needs a value\n"},
+      {"1 end\n", "{S} --tones", "horavant-sim: --tones needs a value\n"},
+      {"1 end\n", "--bogus {S}", "horavant-sim: unknown option '--bogus'\n"},
+      {"1 end\n", "{S} {S}", "horavant-sim: only one script, please\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = script(c.text);
+    const auto fill = [&path](const std::string& text) { return with_script(text, path); };
+    const Result r = run(fill(c.args));
+    EXPECT_EQ(r.exit_code, 2) << c.args << " | " << c.text.substr(0, 80);
+    std::string says = fill(c.says);
+    if (says.rfind("horavant-sim: ", 0) != 0) says = "horavant-sim: " + says;
+    // The message is the last line (the usage may come before it).
+    EXPECT_TRUE(r.err.size() >= says.size() && r.err.compare(r.err.size() - says.size(), says.size(), says) == 0)
+        << c.args << "\n got: " << r.err << " want: " << says;
+  }
+  ::close(sock);
+}
+
+TEST_F(SimToolTest, UnreadableScriptIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const std::string path = script("1 end\n");
+  ::chmod(path.c_str(), 0);
+  const Result r = run(path);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "horavant-sim: " + path + ": cannot read the script: Permission denied\n");
+}
+
+TEST_F(SimToolTest, StartTakesExactlyOneForm) {
+  const std::string path = script("1 end\n");
+  for (const char* bad : {"2000-1-01 00:00:00", "2000-01-01 0:00:00", "2000-01-01  00:00:00", "2000-01-01T00:00:00",
+                          " 2000-01-01 00:00:00", "2000-01-01 00:00:00 ", "+2000-01-01 00:00:00", "2000-01-01 00:00",
+                          "2000-01-01 +0:00:00", "20000-01-01 00:00:00", ""}) {
+    const Result r = run(std::string("--start '") + bad + "' " + path);
+    EXPECT_EQ(r.exit_code, 2) << bad;
+    EXPECT_EQ(r.err, std::string("horavant-sim: --start must be \"YYYY-MM-DD HH:MM:SS\", not '") + bad + "'\n");
+  }
+  for (const char* bad : {"1979-12-31 23:59:59", "2000-13-01 00:00:00", "2000-00-10 00:00:00", "2001-02-29 00:00:00",
+                          "2000-04-31 00:00:00", "2000-01-01 24:00:00", "2000-01-01 00:60:00", "2000-01-01 00:00:60"}) {
+    const Result r = run(std::string("--start '") + bad + "' " + path);
+    EXPECT_EQ(r.exit_code, 2) << bad;
+    EXPECT_EQ(r.err, std::string("horavant-sim: --start '") + bad +
+                         "' is no date and time from 1980-01-01 00:00:00 to 9999-12-31 23:59:59\n");
+  }
+  for (const char* good : {"1980-01-01 00:00:00", "2000-02-29 23:59:59", "9999-12-31 23:59:58"}) {
+    EXPECT_EQ(run(std::string("--start '") + good + "' " + path).exit_code, 0) << good;
+  }
+}
+
+TEST_F(SimToolTest, LimitsAreExactAndNotTooTight) {
+  // A line of 4096 bytes, a script of 16 MiB, the last second of 9999 and a clock set
+  // back to the first second of 1980 all pass.
+  std::string line(4096, '#');
+  line.replace(0, 6, "0 end ");
+  EXPECT_EQ(run(script(line + "\n")).exit_code, 0);
+  std::string big;
+  const std::string comment = std::string(1023, '#') + "\n";
+  while (big.size() < (16u << 20)) big += comment;
+  EXPECT_EQ(run(script(big)).exit_code, 0);
+  const Result over = run(script(big + "1 end\n"));
+  EXPECT_EQ(over.exit_code, 2);
+  EXPECT_NE(over.err.find(":16385: the script is longer than 16 MiB"), std::string::npos) << over.err;
+  EXPECT_EQ(run("--start '9999-12-31 23:59:50' " + script("9.9 end\n")).exit_code, 0);
+  EXPECT_EQ(run("--start '1980-01-01 00:00:10' " + script("1 clock -11\n2 end\n")).exit_code, 0);
+  EXPECT_EQ(run(script("1 shot early.png\n1 end\n")).exit_code, 0);
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "early.png"));
+}
+
+// The state letter of a process, as /proc shows it ('S' while it waits in a read).
+char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+TEST_F(SimToolTest, ReadErrorPartWayIsNotAShortScript) {
+  // The script comes from a terminal; its far end closes while the tool waits for more,
+  // so the read fails with EIO after a first line.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);  // the child must not hold it
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::ioctl(master, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) GTEST_SKIP() << "no terminal pair: " << std::strerror(errno);
+  const char line[] = "1 key a\n";
+  ASSERT_EQ(::write(master, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+  const std::string err = file("err.txt");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::dup2(slave, 0) < 0 || e < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+    ::execl(HV_SIM, HV_SIM, "-", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait until the line is taken and the tool sleeps in its next read.
+  int queued = 1;
+  for (int i = 0; i < 10000 && (queued > 0 || process_state(pid) != 'S'); ++i) {
+    if (::ioctl(slave, FIONREAD, &queued) != 0) queued = 0;
+    ::usleep(1000);
+  }
+  ::close(master);
+  ::close(slave);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(slurp(err), "horavant-sim: (standard input): cannot read the script: Input/output error\n");
+}
+
+TEST_F(SimToolTest, ShotsTheProgramNeverReachedAreReported) {
+  // Programmende at 12.6 s; the shots at 20 s and 30 s never come.
+  const Result r = run(script("0.5 key a\n12 key F1\n12.5 key Up\n12.6 key Enter\n20 shot x.png\n30 shot y.png\n"
+                              "5 shot z.png\n"));
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string path = file("script.hvs");
+  EXPECT_EQ(r.err, "horavant-sim: " + path + ":5: no shot 'x.png': the program ended first, at 12.60 s\n" +
+                       "horavant-sim: " + path + ":6: no shot 'y.png': the program ended first, at 12.60 s\n");
+  EXPECT_TRUE(fs::exists(dir_ / "z.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+TEST_F(SimToolTest, ShotThroughALinkReplacesTheLinkedFile) {
+  std::ofstream(file("linked.png")) << "old";
+  fs::create_symlink("linked.png", dir_ / "link.png");
+  fs::create_symlink("gone.png", dir_ / "dangling.png");
+  ::chmod(file("linked.png").c_str(), 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(file("linked.png").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(run(script("1 shot link.png\n2 shot dangling.png\n")).exit_code, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(file("linked.png").c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "link.png"), "linked.png");
+  int w = 0, h = 0;
+  EXPECT_EQ(read_rgb(file("linked.png"), w, h).size(), 640u * 350 * 3);
+  EXPECT_EQ(fs::status(dir_ / "linked.png").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.png"));
+  EXPECT_EQ(read_rgb(file("gone.png"), w, h).size(), 640u * 350 * 3);
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"dangling.png", "err.txt", "gone.png", "link.png", "linked.png",
+                                                   "script.hvs"}));
+}
+
+TEST_F(SimToolTest, StoppedBySignalLeavesTheTonesFileAsItWas) {
+  std::ofstream(file("tones.txt")) << "old tones\n";
+  const std::string path = script("0.5 key a\n12 key F1\n12.5 key Enter\n8640000 end\n");
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::execl(HV_SIM, HV_SIM, "--tones", "tones.txt", path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The run of 100 days has begun once the temporary file is there.
+    bool begun = false;
+    for (int i = 0; i < 10000 && !begun; ++i) {
+      for (const std::string& name : names_in(dir_)) begun = begun || name.rfind(".tones.txt.", 0) == 0;
+      if (!begun) ::usleep(1000);
+    }
+    EXPECT_TRUE(begun);
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"script.hvs", "tones.txt"})) << sig;
+    EXPECT_EQ(slurp(file("tones.txt")), "old tones\n");
+  }
+}
+
+// A file system of four pages, full: every write fails with ENOSPC.
+class FullDiskTest : public SimToolTest {
+ protected:
+  void SetUp() override {
+    SimToolTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    disk_ = dir_ / "disk";
+    fs::create_directories(disk_);
+    if (::mount("hvsim", disk_.c_str(), "tmpfs", 0, "size=16k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    mounted_ = true;
+    std::ofstream(disk("old.png")) << "old picture";
+    std::ofstream(disk("linked.png")) << "linked picture";
+    std::ofstream(disk("tones.txt")) << "old tones\n";
+    fs::create_symlink("linked.png", disk_ / "link.png");
+    ASSERT_EQ(::mknod(disk("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+    // Fill the rest.
+    std::FILE* f = std::fopen(disk("filler").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string block(512, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    before_ = names_in(disk_);
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(disk_.c_str(), MNT_DETACH);
+    SimToolTest::TearDown();
+  }
+  std::string disk(const std::string& name) const { return (disk_ / name).string(); }
+  // Everything on the disk as it was.
+  void expect_untouched() {
+    EXPECT_EQ(names_in(disk_), before_);
+    EXPECT_EQ(slurp(disk("old.png")), "old picture");
+    EXPECT_EQ(slurp(disk("linked.png")), "linked picture");
+    EXPECT_EQ(slurp(disk("tones.txt")), "old tones\n");
+    EXPECT_TRUE(fs::is_symlink(disk_ / "link.png"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(disk("full").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, ::makedev(1, 7));
+  }
+
+  fs::path disk_;
+  bool mounted_ = false;
+  std::set<std::string> before_;
+};
+
+TEST_F(FullDiskTest, FailedWritesLeaveEverythingAsItWas) {
+  struct Case {
+    std::string text, args, says;
+  };
+  // Chime on and the clock started at the full hour: tones from about 20 s.
+  const std::string chime = "0.5 key a\n12 key F1\n12.1 key Right\n12.2 key Right\n12.3 key Down\n12.4 key Enter\n"
+                            "13 key F1\n13.1 key Enter\n30 end\n";
+  const std::string every_option =
+      "0.5 key a\n12.0 key F1\n12.1 key Right\n12.2 key Enter\n12.5 key F1\n12.6 key Right\n12.7 key Down\n"
+      "12.8 key Enter\n13.0 key F1\n13.1 key Right\n13.2 key Right\n13.3 key Enter\n13.5 key F1\n13.6 key Right\n"
+      "13.7 key Right\n13.8 key Down\n13.9 key Enter\n15.0 key F1\n15.1 key Enter\n";
+  const Case cases[] = {
+      {"0.5 key a\n1 shot disk/old.png\n", "{S}", "{S}:2: cannot write the shot 'disk/old.png': No space left on device\n"},
+      {"1 shot disk/link.png\n", "{S}", "{S}:1: cannot write the shot 'disk/link.png': No space left on device\n"},
+      {"1 shot disk/new.png\n", "{S}", "{S}:1: cannot write the shot 'disk/new.png': No space left on device\n"},
+      {"1 shot disk/full\n", "{S}", "{S}:1: cannot write the shot 'disk/full': it is a device, not a file\n"},
+      {"1 end\n", "--tones disk/full {S}", "horavant-sim: disk/full: cannot write the tones: it is a device, not a file\n"},
+      {chime, "--start '2000-01-01 11:59:40' --tones disk/tones.txt {S}",
+       "horavant-sim: disk/tones.txt: cannot write the tones: No space left on device\n"},
+      // Every option on for an hour: more tones than the stream holds, so the write
+      // fails while the program runs.
+      {every_option + "3623 end\n", "--tones disk/tones.txt {S}",
+       "horavant-sim: disk/tones.txt: cannot write the tones: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = script(c.text);
+    const auto fill = [&path](const std::string& text) { return with_script(text, path); };
+    const Result r = run(fill(c.args));
+    EXPECT_EQ(r.exit_code, 2) << c.args;
+    std::string says = fill(c.says);
+    if (says.rfind("horavant-sim: ", 0) != 0) says = "horavant-sim: " + says;
+    EXPECT_EQ(r.err, says) << c.args;
+    expect_untouched();
+  }
 }
 
 }  // namespace

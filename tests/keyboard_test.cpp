@@ -42,5 +42,27 @@ TEST_F(KeyboardTest, TitleLoopWaitsWithoutSpinning) {
   EXPECT_GE(host.blocking_yields(), 1u);
 }
 
+// A key that a pause or a tone took into the queue is returned at once, though
+// nothing was drawn since the last empty poll.
+TEST_F(KeyboardTest, KeyQueuedByAPauseOrToneIsReadWithoutWaiting) {
+  for (const bool tone : {false, true}) {
+    new_host();
+    attach_host(host);
+    EXPECT_EQ(read_key(), "");  // an empty poll: the next may be idle
+    host.key_at(host.now() + SimHost::ns(0.06), 'a', 30);
+    host.key_at(SimHost::ns(100), 'b', 48);  // what an idle poll would wait for
+    if (tone) {
+      sound(420, 3);
+    } else {
+      pause(3);
+    }
+    ASSERT_EQ(machine().keys.size(), 1u);
+    const auto t0 = host.now();
+    EXPECT_EQ(read_key(), "a") << (tone ? "tone" : "pause");
+    EXPECT_LE(host.now() - t0, 1'000'000) << (tone ? "tone" : "pause");
+    EXPECT_EQ(host.blocking_yields(), 0u) << (tone ? "tone" : "pause");
+  }
+}
+
 }  // namespace
 }  // namespace hv::test

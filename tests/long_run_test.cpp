@@ -7,6 +7,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "clock/clock_loop.hpp"
@@ -71,9 +72,10 @@ class LongRun : public SimTest {
   }
 
   std::string row_date() const {
-    for (const std::string d : {"28.02.2000", "29.02.2000", "01.03.2000"})
-      if (row_shows(34, 20, d, 8, 0)) return d;
-    return "?";
+    const std::array<std::string, 3> dates = {"28.02.2000", "29.02.2000", "01.03.2000"};
+    const auto shown =
+        std::find_if(dates.begin(), dates.end(), [this](const std::string& d) { return row_shows(34, 20, d, 8, 0); });
+    return shown != dates.end() ? *shown : "?";
   }
 
   std::vector<Pass> passes;
@@ -99,8 +101,12 @@ TEST_F(LongRun, FortyEightHoursWithEveryOption) {
   }
 
   // One sweep at every full hour, each within the first pass of its hour.
-  int chimes = 0, ticks = 0, stray_ticks = 0;
+  int chimes = 0, ticks = 0;
   std::size_t pass = 0;
+  // The quarter minute (from second 14, 29, 44 or 59) of each tick's pass, counted
+  // from the start of the run's first day.
+  std::vector<std::int64_t> tick_quarters;
+  int misread_passes = 0;
   for (const ToneRecord& t : host.tones()) {
     if (t.hz == 1193180.0 / (1193180 / 320)) {  // the top of each sweep
       ++chimes;
@@ -112,17 +118,25 @@ TEST_F(LongRun, FortyEightHoursWithEveryOption) {
     if (t.hz == 1193180.0 / 2840) {
       ++ticks;
       while (pass + 1 < passes.size() && tick_boundary_ns(passes[pass + 1].tick) <= t.start_ns) ++pass;
-      if (passes[pass].second % 15 != 14) ++stray_ticks;
+      // A pass reads the time at the boundary where it begins.
+      const Pass& ticking = passes[pass];
+      const std::int64_t read_at = 22 * 3600 + 30 * 60 + tick_boundary_ns(ticking.tick) / 1'000'000'000;
+      if (read_at % 60 != ticking.second) ++misread_passes;
+      tick_quarters.push_back((read_at + 1) / 15);
     }
   }
   EXPECT_EQ(chimes, 48);
-  EXPECT_EQ(stray_ticks, 0);
-  // Every pass that read second 14, 29, 44 or 59 ticked, and no other.
-  const auto ticking_passes =
-      std::count_if(passes.begin(), passes.end(), [](const Pass& p) { return p.second % 15 == 14; });
-  // (The run may end in the pause before the last of them.)
-  EXPECT_LE(ticking_passes - ticks, 1);
-  EXPECT_GE(ticking_passes - ticks, 0);
+  EXPECT_EQ(misread_passes, 0);
+  // Exactly one tick in every quarter minute, from 22:30:14 on; the run ends in
+  // the pause of the pass that read 22:29:59 on the third day.
+  ASSERT_FALSE(tick_quarters.empty());
+  EXPECT_EQ(tick_quarters.front(), (22 * 3600 + 30 * 60 + 15) / 15);
+  int quarters_without_one_tick = 0;
+  for (std::size_t i = 1; i < tick_quarters.size(); ++i) {
+    if (tick_quarters[i] != tick_quarters[i - 1] + 1) ++quarters_without_one_tick;
+  }
+  EXPECT_EQ(quarters_without_one_tick, 0);
+  EXPECT_EQ(ticks, 48 * 60 * 4 - 1);
 
   // The loop never stalls, midnight included: 19 or 20 ticks a pass, more only
   // for a chime.

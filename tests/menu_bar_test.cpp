@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "frame/menu_text.hpp"
-#include "host/png.hpp"
-#include "machine/fonts.hpp"
+#include "golden.hpp"
 #include "sim_fixture.hpp"
 #include "ui/panel.hpp"
 
@@ -29,19 +27,11 @@ void record_choice() {
   calls.push_back(HandlerCall{menu_index(), running_host->now(), machine().fb.pixels(), machine().mouse_buttons});
 }
 
-// The list panels of the program's table in mode 16.
+// The left and right columns of the program's list panels in mode 16.
 struct ListPanel {
-  int lx, x2, y2;
-  std::vector<std::string> entries;
+  int lx, x2;
 };
-const std::vector<ListPanel> program_lists = {
-    {16, 153, 83, {" Programmstart ", " Einst.l\x94schen ", " Programmende "}},
-    {120, 289, 67, {" Datum einblenden ", " Digitalzeit aktiv "}},
-    {240, 401, 67, {" Ticken an ", " Stundenschlag an "}},
-    {320, 409, 51, {" Version "}},
-};
-const int title_x[] = {16, 120, 240, 320};
-const int title_end_x[] = {111, 231, 311, 391};
+const ListPanel program_lists[] = {{16, 153}, {120, 289}, {240, 401}, {320, 409}};
 
 class MenuBarTest : public SimTest {
  protected:
@@ -66,11 +56,7 @@ class MenuBarTest : public SimTest {
     fore_colour = 4;
     back_colour = 2;
   }
-  void TearDown() override {
-    menu_set_handler(nullptr);
-    menu_remove();
-    running_host = nullptr;
-  }
+  void TearDown() override { running_host = nullptr; }
 
   void install() {
     menu_install(table);
@@ -103,69 +89,24 @@ class MenuBarTest : public SimTest {
     return polls;
   }
 
-  static std::uint8_t at(const std::vector<std::uint8_t>& screen, int x, int y) {
-    return screen[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
-  }
-
-  // The text's cells in ink on face, with the rows y0 to y1 combined with 15.
-  static bool shows_text(const std::vector<std::uint8_t>& screen, int x, int bottom, const std::string& text,
-                         int xor_y0 = 1, int xor_y1 = 0) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      for (int r = 0; r < 14; ++r) {
-        const std::uint8_t bits = font_8x14[static_cast<std::uint8_t>(text[i])][r];
-        const int y = bottom - 13 + r;
-        for (int c = 0; c < 8; ++c) {
-          std::uint8_t want = (bits & (0x80 >> c)) ? 0 : 7;
-          if (y >= xor_y0 && y <= xor_y1) want ^= 15;
-          if (at(screen, x + 8 * static_cast<int>(i) + c, y) != want) return false;
-        }
-      }
-    }
-    return true;
-  }
-
-  // List k (0 to 3) is open with entry j highlighted (1 to n); title k alone is
-  // highlighted and the screen off the bar and the list is as before.
-  void expect_open(const std::vector<std::uint8_t>& s, std::size_t k, int j) const {
+  // List k (0 to 3) is open with entry j (1 to n) highlighted: the committed picture
+  // of the list as it opens (tests/golden/menu_list_<k+1>.png, entry 1 lit), its
+  // highlight moved to entry j.
+  static void expect_open(const std::vector<std::uint8_t>& s, std::size_t k, int j) {
     ASSERT_FALSE(s.empty());
-    const ListPanel& p = program_lists[k];
-    for (std::size_t t = 0; t < 4; ++t) {
-      // Row 2 of a title is the blank top row of its glyphs: 7, or 8 when highlighted.
-      EXPECT_EQ(at(s, title_x[t], 2), t == k ? 8 : 7) << "title " << t;
-      EXPECT_EQ(at(s, title_end_x[t], 14), t == k ? 8 : 7) << "title " << t;
-      EXPECT_EQ(at(s, title_end_x[t], 15), 7) << "title " << t;
+    const std::string name = "menu_list_" + std::to_string(k + 1);
+    if (j == 1) {
+      EXPECT_TRUE(matches_golden(PixelView(s, 640), name));
+      return;
     }
-    // The frame: white top-left, black bottom-right and outer corners.
-    EXPECT_EQ(at(s, p.lx, 18), 15);
-    EXPECT_EQ(at(s, p.lx + 1, 19), 15);
-    EXPECT_EQ(at(s, p.x2, 18), 0);
-    EXPECT_EQ(at(s, p.lx, p.y2), 0);
-    EXPECT_EQ(at(s, p.x2, p.y2), 0);
-    EXPECT_EQ(at(s, p.x2 - 1, p.y2 - 1), 0);
-    EXPECT_EQ(at(s, p.x2 - 1, 19), 15);
-    EXPECT_EQ(at(s, p.lx + 2, 20), 7);
-    const int w = p.x2 - p.lx - 1;
-    for (std::size_t e = 1; e <= p.entries.size(); ++e) {
-      const int row = static_cast<int>(e);
-      const bool lit = row == j;
-      const int y0 = 13 + 16 * row, y1 = 28 + 16 * row;
-      // The highlight reaches the top row of the next entry's cells.
-      EXPECT_TRUE(shows_text(s, p.lx + 8, 25 + 16 * row, p.entries[e - 1], 13 + 16 * j, 28 + 16 * j))
-          << "list " << k << " entry " << e;
-      // The highlight's corners, just inside and just outside it.
-      EXPECT_EQ(at(s, p.lx + 5, y0), lit ? 8 : 7);
-      EXPECT_EQ(at(s, p.lx + w - 5, y1), lit ? 8 : 7);
-      EXPECT_EQ(at(s, p.lx + 4, y0), 7);
-      EXPECT_EQ(at(s, p.lx + w - 4, y1), 7);
-    }
-    // Outside the bar and the list nothing changed.
-    int changed = 0;
-    for (int y = 18; y < 350; ++y)
-      for (int x = 0; x < 640; ++x) {
-        const bool in_list = x >= p.lx && x <= p.x2 && y <= p.y2;
-        if (!in_list && at(s, x, y) != at(before, x, y)) ++changed;
-      }
-    EXPECT_EQ(changed, 0);
+    const ListPanel p = program_lists[k];
+    const auto move_highlight = [p, j](IndexedPicture& want) {
+      // Entry e's highlight: x from lx + 5 to x2 - 6, the 16 rows from 16e + 13.
+      for (const int e : {1, j})
+        for (int y = 16 * e + 13; y <= 16 * e + 28; ++y)
+          for (int x = p.lx + 5; x <= p.x2 - 6; ++x) want.at(x, y) ^= 15;
+    };
+    EXPECT_TRUE(matches_golden(PixelView(s, 640), name, move_highlight)) << "entry " << j << " lit";
   }
 
   TextArray table;
@@ -203,26 +144,8 @@ TEST_F(MenuBarTest, InstallDrawsTheBar) {
   // Column 639 keeps what it had, whatever that is.
   machine().fb.fill(639, 0, 639, 349, 5);
   install();
-  const auto& s = before;
-  for (int x = 0; x <= 637; ++x) EXPECT_EQ(at(s, x, 0), 15) << x;
-  for (int x = 0; x <= 638; ++x) EXPECT_EQ(at(s, x, 17), 0) << x;
-  for (int y = 0; y <= 17; ++y) {
-    EXPECT_EQ(at(s, 638, y), 0) << y;
-    EXPECT_EQ(at(s, 639, y), 5) << y;
-    if (y <= 16) {
-      EXPECT_EQ(at(s, 0, y), 15) << y;
-    }
-  }
-  EXPECT_EQ(at(s, 637, 1), 15);
-  EXPECT_EQ(at(s, 1, 16), 0);
-  EXPECT_EQ(at(s, 637, 15), 0);
-  EXPECT_EQ(count(7, 2, 2, 15, 15), 14 * 14);    // before the first title
-  EXPECT_EQ(count(7, 112, 2, 119, 15), 8 * 14);  // the empty column between titles
-  EXPECT_EQ(count(7, 392, 2, 636, 15), 245 * 14);
-  for (std::size_t k = 0; k < 4; ++k) {
-    EXPECT_TRUE(shows_text(s, title_x[k], 15, table[k == 0 ? 0 : k == 1 ? 5 : k == 2 ? 9 : 13])) << k;
-  }
-  EXPECT_EQ(count(8, 0, 18, 638, 349), 639 * 332);
+  EXPECT_TRUE(matches_golden(machine().fb, "menu_bar"));
+  EXPECT_EQ(count(5, 639, 0, 639, 349), 350);
   EXPECT_TRUE(machine().pointer_shown);
   EXPECT_EQ(fore_colour, 4);
   EXPECT_EQ(back_colour, 2);
@@ -260,18 +183,12 @@ TEST_F(MenuBarTest, F1AndEnterChooseTheFirstEntry) {
 }
 
 TEST_F(MenuBarTest, EveryListAsItOpens) {
-  const char* dir = std::getenv("HV_SNAPSHOT_DIR");
   install();
   std::vector<std::vector<std::uint8_t>> open(4);
   key(0, scan::f1);
   for (std::size_t k = 0; k < 4; ++k) {
     if (k > 0) key(0, scan::right);
     snapshot(open[k]);
-    if (dir != nullptr) {
-      host.action_at(next(), [dir, k] {
-        write_png(std::string(dir) + "/menu_list_" + std::to_string(k + 1) + ".png", machine().fb);
-      });
-    }
   }
   key(27, scan::esc);
   serve();
@@ -376,8 +293,8 @@ TEST_F(MenuBarTest, MouseChoices) {
   };
   const std::vector<Case> cases = {
       {"click title, release, onto entry 2, click", {{50, 5, left}, {50, 5, 0}, {50, 42, 0}, {50, 42, left}, {50, 42, 0}}, 2},
-      {"the press chooses what was lit when the pass began",
-       {{50, 5, left}, {50, 5, 0}, {50, 42, left}, {50, 42, 0}, {50, 42, left}, {50, 42, 0}}, 1},
+      {"a move and a press together choose the entry under the pointer",
+       {{50, 5, left}, {50, 5, 0}, {50, 42, left}, {50, 42, 0}, {50, 42, left}, {50, 42, 0}}, 2},
       {"dragging straight to entry 3", {{50, 5, left}, {50, 73, left}, {50, 73, 0}}, 1},
       {"row 2 ends at py 57", {{50, 5, left}, {50, 5, 0}, {50, 57, 0}, {50, 57, left}, {50, 57, 0}}, 2},
       {"row 3 begins at py 58", {{50, 5, left}, {50, 5, 0}, {50, 58, 0}, {50, 58, left}, {50, 58, 0}}, 3},
@@ -406,6 +323,81 @@ TEST_F(MenuBarTest, MouseChoices) {
     }
     EXPECT_EQ(machine().fb.pixels(), before) << c.what;
   }
+}
+
+// Input for the pointer cases: a key, or the pointer at (x, y) with the buttons;
+// `with_last` comes at the same instant as the step before, in the same pass.
+struct Step {
+  int x = 0, y = 0;
+  std::uint8_t buttons = 0;
+  std::uint8_t scan = 0;  // a key when not 0
+  bool with_last = false;
+};
+Step point(int x, int y, std::uint8_t buttons = 0) { return Step{x, y, buttons, 0, false}; }
+Step point_along(int x, int y, std::uint8_t buttons) { return Step{x, y, buttons, 0, true}; }
+Step tap(std::uint8_t scan) { return Step{0, 0, 0, scan, false}; }
+
+struct PointerCase {
+  const char* what;
+  std::vector<Step> steps;
+  std::int16_t chosen;
+};
+
+class MenuPointerTest : public MenuBarTest {
+ protected:
+  void run_cases(const std::vector<PointerCase>& cases) {
+    install();
+    for (const PointerCase& c : cases) {
+      calls.clear();
+      std::int64_t t = 0;
+      for (const Step& st : c.steps) {
+        if (!st.with_last) t = next();
+        if (st.scan != 0) {
+          host.key_at(t, st.scan == scan::enter ? 13 : 0, st.scan);
+        } else {
+          host.mouse_at(t, st.x, st.y, st.buttons);
+        }
+      }
+      key(27, scan::esc);  // ends what is still open
+      mouse(600, 300, 0);  // and leaves the pointer off the menu for the next case
+      serve();
+      ASSERT_EQ(calls.size(), c.chosen == 0 ? 0u : 1u) << c.what;
+      if (c.chosen != 0) {
+        EXPECT_EQ(calls[0].index, c.chosen) << c.what;
+      }
+      EXPECT_EQ(machine().fb.pixels(), before) << c.what;
+    }
+  }
+};
+
+// A pointer that stands still leaves the keys in charge; once it moves, it takes
+// the title or the highlight as before.
+TEST_F(MenuPointerTest, RestingPointerLeavesTheKeysInCharge) {
+  run_cases({
+      {"resting where the third entry opens", {point(50, 70), tap(scan::f1), tap(scan::enter)}, 1},
+      {"resting inside the list, keys move on", {point(50, 42), tap(scan::f1), tap(scan::down), tap(scan::down),
+                                                tap(scan::enter)}, 3},
+      {"resting on a title, Right leaves it", {point(250, 10), tap(scan::f1), tap(scan::right), tap(scan::enter)}, 6},
+      {"resting on a title, Left leaves it", {point(250, 10), tap(scan::f1), tap(scan::left), tap(scan::enter)}, 14},
+      {"moved onto an entry, then Up", {tap(scan::f1), point(50, 58), tap(scan::up), tap(scan::enter)}, 2},
+      {"moved onto a title, then Right", {tap(scan::f1), point(250, 10), tap(scan::right), tap(scan::enter)}, 14},
+      {"a move switches to the title under it", {point(250, 10), tap(scan::f1), point(251, 10), tap(scan::enter)}, 10},
+      {"a move highlights the entry under it", {point(50, 70), tap(scan::f1), point(51, 70), tap(scan::enter)}, 3},
+  });
+}
+
+// A press chooses the entry under the pointer, also when the pointer got there in
+// the same pass; a button held since the press on the title chooses as before.
+TEST_F(MenuPointerTest, PressChoosesTheEntryUnderThePointer) {
+  run_cases({
+      {"move and press in one event", {point(50, 5, left), point(50, 5), point(50, 73, left), point(50, 73)}, 3},
+      {"move, then press, in one pass", {point(50, 5, left), point(50, 5), point(50, 73), point_along(50, 73, left), point(50, 73)}, 3},
+      {"after F1", {tap(scan::f1), point(50, 42, left), point(50, 42)}, 2},
+      {"after F1, resting", {point(50, 60), tap(scan::f1), point(50, 60, left), point(50, 60)}, 3},
+      {"dragged down from the title", {point(50, 5, left), point(50, 73, left), point(50, 73)}, 1},
+      {"dragged down, released, pressed", {point(50, 5, left), point(50, 80, left), point(50, 80), point(50, 57, left),
+                                          point(50, 57)}, 2},
+  });
 }
 
 TEST_F(MenuBarTest, TitleZones) {

@@ -60,16 +60,16 @@ void restarting_entry() {
 }
 
 TEST(ProgramFrame, RestartResetsVariablesAndKeepsQueuedKeys) {
-  SimHost host;
+  SimHost sim;
   InputEvent a;
   a.ch = 'a';
-  host.push(a);
+  sim.push(a);
   InputEvent b;
   b.ch = 'b';
-  host.push(b);
+  sim.push(b);
   starts = 0;
   keys_seen.clear();
-  const int code = run_program(host, Program{restarting_entry, [] { variable = 0; }});
+  const int code = run_program(sim, Program{restarting_entry, [] { variable = 0; }});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(starts, 2);
   EXPECT_EQ(keys_seen, "ab|0");

@@ -5,6 +5,7 @@
 
 #include "clock/settings.hpp"
 #include "frame/menu_table.hpp"
+#include "frame/menu_text.hpp"
 #include "frame/program.hpp"
 #include "sim_fixture.hpp"
 
@@ -45,19 +46,27 @@ class ProgramTest : public SimTest {
   std::deque<Framebuffer> shots_;
 };
 
-const std::vector<std::string> expected_table = {
-    "Horavant    ",   " Programmstart ",    " Einst.l\x94schen ", " Programmende ", "",
-    "Einstellung   ", " Datum einblenden ", " Digitalzeit aktiv ", "",               "Sound    ",
-    " Ticken an ",    " Stundenschlag an ", "",                   "Infos    ",      " Version ",
-    "",               "",                   "",                   "",               "",
-    ""};
+// The table as start-up leaves it: the built-in text's items up to "!!", that one
+// made empty, and empty entries after it (what the items say is seen in the
+// menu's pictures, menu_bar_test).
+std::vector<std::string> table_after_start_up() {
+  std::vector<std::string> want(21);
+  std::size_t pos = 0;
+  for (std::string& item : want) {
+    read_item_from(menu_text, pos, item);
+    if (item == "!!") {
+      item.clear();
+      break;
+    }
+  }
+  return want;
+}
 
 TEST_F(ProgramTest, StartUpReadsTheWholeMenuTable) {
   std::vector<std::string> table;
   at(1, [&] { table = menu_table.items; });
   EXPECT_EQ(run_until(2), -1);
-  EXPECT_EQ(table, expected_table);
-  EXPECT_EQ(table.size(), 21u);
+  EXPECT_EQ(table, table_after_start_up());
 }
 
 struct OptionCase {
@@ -198,7 +207,7 @@ TEST_F(ProgramTest, KeyInTheClockRestartsWithAllOptionsOffAndTheMenuReadAfresh) 
   const Framebuffer& panel = shot_at(40);
   run_until(40.1);
   EXPECT_EQ(after.show_date + after.show_digital + after.tick_on + after.chime_on, 0);
-  EXPECT_EQ(table, expected_table);
+  EXPECT_EQ(table, table_after_start_up());
   EXPECT_EQ(mode, 16);
   look_at(panel);
   EXPECT_TRUE(row_shows(4, 12, "- Datum ist ausgeblendet.", 4, 8));
@@ -265,7 +274,8 @@ TEST_F(ProgramTest, VersionShowsTheAboutBoxAnyNumberOfTimes) {
   }
   EXPECT_EQ(run_until(18), -1);
   for (int i = 0; i < 3; ++i) {
-    look_at(*shown[static_cast<std::size_t>(i)]);
+    const Framebuffer& box = *shown[static_cast<std::size_t>(i)];
+    look_at(box);
     // The box's panel, centred on the screen, with the stop sign's top edge.
     EXPECT_EQ(pixel(300, 125), 7);
     EXPECT_EQ(pixel(83, 121), 7);

@@ -71,7 +71,7 @@ TEST(RandomInput, EveryPhaseSurvivesAndLeavesNothingBehind) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
 
-  SimHost host;
+  SimHost sim;
   double t = 0;
   for (long i = 0; i < events; ++i) {
     // Mostly quick input, now and then a long quiet spell so that the clock runs.
@@ -80,14 +80,14 @@ TEST(RandomInput, EveryPhaseSurvivesAndLeavesNothingBehind) {
     const std::int64_t at = SimHost::ns(t);
     if (pick(2) == 0) {
       const RandomKey k = keys[pick(static_cast<int>(std::size(keys)))];
-      host.key_at(at, k.ch, k.scan);
+      sim.key_at(at, k.ch, k.scan);
     } else {
       const int x = pick(900) - 130, y = pick(700) - 110;
       const std::uint8_t buttons = static_cast<std::uint8_t>(pick(5) < 3 ? 0 : pick(3) + 1);
-      host.mouse_at(at, x, y, buttons);
+      sim.mouse_at(at, x, y, buttons);
     }
   }
-  host.end_at(SimHost::ns(t + 1));
+  sim.end_at(SimHost::ns(t + 1));
 
   before_modal = Snapshot{};
   modals_checked = 0;
@@ -102,7 +102,7 @@ TEST(RandomInput, EveryPhaseSurvivesAndLeavesNothingBehind) {
   std::vector<int> error_codes;
   try {
     for (;;) {
-      const int code = run_program(host, watched);
+      const int code = run_program(sim, watched);
       if (code != 0) error_codes.push_back(code);
       ++ends;
     }

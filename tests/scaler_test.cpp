@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "host/scaler.hpp"
@@ -27,7 +28,7 @@ struct Window {
 std::vector<std::uint8_t> random_screen(int w, int h, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<std::uint8_t> s(static_cast<std::size_t>(w * h));
-  for (auto& p : s) p = static_cast<std::uint8_t>(rng() % 16);
+  std::generate(s.begin(), s.end(), [&rng] { return static_cast<std::uint8_t>(rng() % 16); });
   return s;
 }
 

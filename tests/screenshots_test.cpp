@@ -2,13 +2,13 @@
 // afresh, give the committed pictures pixel for pixel.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "png_read.hpp"
+#include "temp_dir.hpp"
 
 namespace hv::test {
 namespace {
@@ -25,12 +25,8 @@ std::set<std::string> png_names(const fs::path& dir) {
 
 TEST(ScreenshotsTest, CommittedPicturesAreCurrent) {
   const fs::path committed = fs::path(HV_SOURCE_DIR) / "docs" / "screenshots";
-  const fs::path fresh = fs::temp_directory_path() / ("hv-screenshots-" + std::to_string(::getpid()));
-  fs::create_directories(fresh);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() { fs::remove_all(dir); }
-  } cleanup{fresh};
+  const TestDir dir;
+  const fs::path& fresh = dir.path();
   const std::string cmd = std::string("'") + HV_SOURCE_DIR + "/scripts/screenshots.sh' --sim '" + HV_SIM +
                           "' --out '" + fresh.string() + "'";
   const int status = std::system(cmd.c_str());

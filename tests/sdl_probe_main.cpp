@@ -14,7 +14,6 @@
 
 namespace {
 
-hv::SdlHost* the_host = nullptr;
 std::string what;
 std::string option;
 
@@ -120,9 +119,9 @@ void pause_program() {
   int over_ms = 0;
   const int n = 200;
   for (int i = 0; i < n; ++i) {
-    const std::int64_t target = hv::tick_index(the_host->monotonic_ns()) + 2;
+    const std::int64_t target = hv::tick_index(hv::host().monotonic_ns()) + 2;
     hv::pause(1);
-    const std::int64_t late = the_host->monotonic_ns() - hv::tick_boundary_ns(target);
+    const std::int64_t late = hv::host().monotonic_ns() - hv::tick_boundary_ns(target);
     worst = std::max(worst, late);
     sum += late;
     if (late > 1'000'000) ++over_ms;
@@ -190,10 +189,10 @@ void tones_program() {
 // Two tones of duration 1, counted in ticks.
 void ticks_program() {
   hv::pause(1);
-  const std::int64_t t0 = hv::tick_index(the_host->monotonic_ns());
+  const std::int64_t t0 = hv::tick_index(hv::host().monotonic_ns());
   hv::sound(420, 1);
   hv::sound(420, 1);
-  say("ticks %lld", static_cast<long long>(hv::tick_index(the_host->monotonic_ns()) - t0));
+  say("ticks %lld", static_cast<long long>(hv::tick_index(hv::host().monotonic_ns()) - t0));
   hv::end_program();
 }
 
@@ -220,7 +219,6 @@ int main(int argc, char** argv) {
   what = argv[1];
   if (argc > 2) option = argv[2];
   hv::SdlHost host(hv::AppIdentity{"Horavant", nullptr, 0});
-  the_host = &host;
   host.keep_tone_log(true);
   const int code = hv::run_program(host, hv::Program{entry, [] {}, nullptr, "Horavant"});
   for (const hv::ToneFrames& t : host.tone_log()) {

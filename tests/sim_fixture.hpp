@@ -8,15 +8,15 @@
 #include <string>
 
 #include "host/sim/sim_host.hpp"
-#include "machine/fonts.hpp"
 #include "machine/machine.hpp"
+#include "text_cells.hpp"
 #include "ui/ui.hpp"
 
 namespace hv::test {
 
 class SimTest : public ::testing::Test {
  protected:
-  explicit SimTest(LocalTime start = LocalTime{}) : host_storage(std::in_place, start) {}
+  explicit SimTest(const LocalTime& start = LocalTime{}) : host_storage(std::in_place, start) {}
   void SetUp() override {
     attach_host(host);
     fore_colour = 15;
@@ -36,23 +36,12 @@ class SimTest : public ::testing::Test {
     machine().fb = fb;
     machine().char_height = fb.height() == 480 ? 16 : 14;
   }
-  // Whether the cell shows the glyph in the given colours.
+  // Whether the cell (column and row from 1) shows the glyph in the given colours.
   bool cell_shows(int column, int row, std::uint8_t ch, std::uint8_t fg, std::uint8_t bg) const {
-    const int h = char_height();
-    for (int r = 0; r < h; ++r) {
-      const std::uint8_t bits = h == 16 ? font_8x16[ch][r] : font_8x14[ch][r];
-      for (int c = 0; c < 8; ++c) {
-        const std::uint8_t want = (bits & (0x80 >> c)) ? fg : bg;
-        if (pixel(8 * (column - 1) + c, h * (row - 1) + r) != want) return false;
-      }
-    }
-    return true;
+    return row_shows(column, row, std::string(1, static_cast<char>(ch)), fg, bg);
   }
   bool row_shows(int column, int row, const std::string& text, std::uint8_t fg, std::uint8_t bg) const {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (!cell_shows(column + static_cast<int>(i), row, static_cast<std::uint8_t>(text[i]), fg, bg)) return false;
-    }
-    return true;
+    return text_in_cells(machine().fb, column, row, char_height(), text, fg, bg);
   }
   void type(std::uint8_t ch, std::uint8_t scan) {
     InputEvent e;
@@ -63,7 +52,7 @@ class SimTest : public ::testing::Test {
   }
 
   // A new host in place of the old one, starting at the local time.
-  void new_host(LocalTime start = LocalTime{}) { host_storage.emplace(start); }
+  void new_host(const LocalTime& start = LocalTime{}) { host_storage.emplace(start); }
 
   std::optional<SimHost> host_storage;
   SimHost& host = *host_storage;

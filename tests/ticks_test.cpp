@@ -81,6 +81,64 @@ TEST_F(TicksTest, BreakEndsOnlyTheRunningPause) {
   EXPECT_EQ(ticks_now(), 3 + 19);
 }
 
+// The counter starts again at the first boundary at or after midnight (00:00:00
+// falls between boundaries 18 and 19 here); a pause running then ends there, also
+// one that began after midnight but before that boundary.
+TEST_F(MidnightTest, PauseEndsWhereTheCounterStartsAgain) {
+  const std::int64_t midnight = 1'000'000'000;
+  const std::int64_t restart = tick_boundary_ns(19);
+  ASSERT_LT(tick_boundary_ns(18), midnight);
+  ASSERT_GT(restart, midnight);
+  struct Case {
+    const char* what;
+    std::int64_t begins;
+    std::int64_t ends;
+  };
+  for (const Case c : {Case{"before midnight", midnight - 5'000'000, restart},
+                       Case{"at midnight", midnight, restart},
+                       Case{"after midnight, before the boundary", midnight + 20'000'000, restart},
+                       Case{"on the boundary", restart, tick_boundary_ns(19 + 101)},
+                       Case{"after the boundary", restart + 1, tick_boundary_ns(19 + 101)}}) {
+    new_host(LocalTime{1999, 12, 31, 23, 59, 59, 0});
+    attach_host(host);
+    host.set_now(c.begins);
+    pause(100);
+    EXPECT_EQ(host.now(), c.ends) << c.what;
+  }
+}
+
+// A break request ends a pause only when it comes while that pause runs; one that
+// came before (in a tone, a poll, or while drawing) is not kept for the next pause.
+TEST_F(TicksTest, BreakBeforeAPauseIsNotKeptForIt) {
+  enum class When { in_a_tone, in_a_poll, while_drawing, in_the_pause };
+  for (const When w : {When::in_a_tone, When::in_a_poll, When::while_drawing, When::in_the_pause}) {
+    new_host();
+    attach_host(host);
+    just_after_boundary(0);
+    switch (w) {
+      case When::in_a_tone:
+        host.break_at(tick_boundary_ns(1));
+        sound(420, 2);
+        break;
+      case When::in_a_poll:
+        host.break_at(host.now() + 500'000);
+        EXPECT_EQ(read_key(), "");
+        break;
+      case When::while_drawing: {
+        InputEvent e;
+        e.kind = EventKind::break_request;
+        host.push(e);
+        break;
+      }
+      case When::in_the_pause: break;
+    }
+    const std::int64_t begins = ticks_now();
+    if (w == When::in_the_pause) host.break_at(tick_boundary_ns(begins + 4));
+    pause(18);
+    EXPECT_EQ(ticks_now(), begins + (w == When::in_the_pause ? 4 : 19)) << static_cast<int>(w);
+  }
+}
+
 TEST_F(TicksTest, KeysTypedDuringAPauseAreQueued) {
   just_after_boundary(0);
   host.key_at(tick_boundary_ns(2), 'a', 30);

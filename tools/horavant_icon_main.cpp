@@ -1,32 +1,48 @@
-// horavant-icon: draws the title screen's small clock with the platform's own
-// operations and writes it as the program's icon: a PNG and a C++ array of the same
-// pixels for the window.
+// horavant-icon: draws the title screen's small clock at each icon size with the
+// program's own drawing and writes the program's icons: a PNG per size and, from the
+// largest, a C++ array of the same pixels for the window.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "frame/window_icon.hpp"
 #include "host/png.hpp"
 #include "host/sim/sim_host.hpp"
 #include "machine/machine.hpp"
+#include "title/title_screen.hpp"
 #include "ui/ui.hpp"
 
 namespace {
 
-// The disc's centre on the 640 x 350 screen; the icon is the square around it.
+// Where the clock is drawn on the 640 x 350 screen: the title's place, which has room
+// for the largest icon.
 constexpr int centre_x = 260, centre_y = 185;
-constexpr int half = hv::window_icon_size / 2;
+constexpr int largest = 256;
 
-void draw_clock() {
+int drawn_pixels(const hv::Rect& r) {
+  int n = 0;
+  for (int y = r.y0; y <= r.y1; ++y)
+    for (int x = r.x0; x <= r.x1; ++x) n += hv::machine().fb.at(x, y) != 0 ? 1 : 0;
+  return n;
+}
+
+// The icon of that size, drawn afresh: its square around the centre, black clear.
+// The face keeps the title's proportion, radius 30 in 64 pixels, made smaller where
+// it would leave no clear pixel at the edge.
+hv::Rect draw_icon(int size) {
   using namespace hv;
-  set_screen_mode(mode_350);
-  fore_colour = 4;
-  fill_circle(260, 185, 30);
-  fore_colour = 8;
-  draw_line(260, 185, 260, 160);
-  draw_line(261, 185, 261, 160);
-  draw_line(260, 185, 275, 195);
-  draw_line(261, 185, 276, 195);
+  const int half = size / 2;
+  const Rect area{centre_x - half, centre_y - half, centre_x + half - 1, centre_y + half - 1};
+  const Rect inside{area.x0 + 1, area.y0 + 1, area.x1 - 1, area.y1 - 1};
+  const Rect screen{0, 0, 639, 349};
+  for (int radius = (30 * size + 32) / 64;; --radius) {
+    set_screen_mode(mode_350);
+    draw_small_clock(centre_x, centre_y, static_cast<std::int16_t>(radius));
+    if (drawn_pixels(inside) == drawn_pixels(screen)) return area;
+  }
 }
 
 bool write_array(const std::string& path, const std::vector<std::uint8_t>& rgba) {
@@ -47,22 +63,40 @@ bool write_array(const std::string& path, const std::vector<std::uint8_t>& rgba)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: horavant-icon ICON.png ICON.cpp\n", stderr);
+  if (argc < 4) {
+    std::fputs("usage: horavant-icon WINDOW_ICON.cpp DIR SIZE...\n", stderr);
     return 2;
   }
+  std::vector<int> sizes;
+  for (int i = 3; i < argc; ++i) {
+    char* end = nullptr;
+    const long size = std::strtol(argv[i], &end, 10);
+    if (*end != '\0' || size < 8 || size > largest || size % 2 != 0) {
+      std::fprintf(stderr, "horavant-icon: %s: not an even size from 8 to %d\n", argv[i], largest);
+      return 2;
+    }
+    sizes.push_back(static_cast<int>(size));
+  }
+  const int window_size = *std::max_element(sizes.begin(), sizes.end());
+  if (window_size != hv::window_icon_size) {
+    std::fprintf(stderr, "horavant-icon: the window's icon is %d pixels, the largest size given %d\n",
+                 hv::window_icon_size, window_size);
+    return 2;
+  }
+
   hv::SimHost host;
   hv::attach_host(host);
-  draw_clock();
-
-  const hv::Rect area{centre_x - half, centre_y - half, centre_x + half - 1, centre_y + half - 1};
-  const std::vector<std::uint8_t> rgba = hv::rgba_pixels(hv::machine().fb, area, 0);
-  if (!hv::write_png_rgba(argv[1], hv::machine().fb, area, 0)) {
-    std::fprintf(stderr, "horavant-icon: %s: cannot write the icon\n", argv[1]);
-    return 1;
+  const std::string dir = argv[2];
+  for (const int size : sizes) {
+    const hv::Rect area = draw_icon(size);
+    const std::string png = dir + "/horavant-" + std::to_string(size) + ".png";
+    if (!hv::write_png_rgba(png, hv::machine().fb, area, 0)) {
+      std::fprintf(stderr, "horavant-icon: %s: cannot write the icon\n", png.c_str());
+      return 1;
+    }
   }
-  if (!write_array(argv[2], rgba)) {
-    std::fprintf(stderr, "horavant-icon: %s: cannot write the pixels\n", argv[2]);
+  if (!write_array(argv[1], hv::rgba_pixels(hv::machine().fb, draw_icon(window_size), 0))) {
+    std::fprintf(stderr, "horavant-icon: %s: cannot write the pixels\n", argv[1]);
     return 1;
   }
   return 0;

@@ -1,9 +1,11 @@
 #include "sim_script.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "machine/pc_keys.hpp"
 
@@ -11,19 +13,20 @@ namespace hv::sim {
 
 namespace {
 
-bool parse_time(const std::string& s, std::int64_t& ns) {
-  if (s.empty()) return false;
+enum class TimeWord { ok, not_a_time, too_late };
+
+TimeWord parse_time(const std::string& s, std::int64_t& ns) {
   std::size_t digits = 0, points = 0;
   for (const char c : s) {
     if (std::isdigit(static_cast<unsigned char>(c))) ++digits;
     else if (c == '.') ++points;
-    else return false;
+    else return TimeWord::not_a_time;
   }
-  if (digits == 0 || points > 1) return false;
+  if (digits == 0 || points > 1) return TimeWord::not_a_time;
   const double seconds = std::strtod(s.c_str(), nullptr);
-  if (!(seconds < 1e9)) return false;
+  if (!(seconds <= static_cast<double>(max_time_s))) return TimeWord::too_late;
   ns = static_cast<std::int64_t>(std::llround(seconds * 1e9));
-  return true;
+  return TimeWord::ok;
 }
 
 bool parse_int(const std::string& s, int& v) {
@@ -34,6 +37,18 @@ bool parse_int(const std::string& s, int& v) {
     if (!std::isdigit(static_cast<unsigned char>(s[j]))) return false;
   }
   v = std::atoi(s.c_str());
+  return true;
+}
+
+// "+N" or "-N", whole seconds; the sign says which way the clock is set.
+bool parse_jump(const std::string& s, std::int64_t& v) {
+  if (s.size() < 2 || s.size() > 13 || (s[0] != '+' && s[0] != '-')) return false;
+  std::int64_t n = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    n = n * 10 + (s[i] - '0');
+  }
+  v = s[0] == '-' ? -n : n;
   return true;
 }
 
@@ -59,7 +74,11 @@ std::vector<Command> parse_script(const std::string& text) {
     auto fail = [number](const std::string& what) { throw ParseError{number, what}; };
     Command c;
     c.line = number;
-    if (!parse_time(tokens[0], c.at_ns)) fail("'" + tokens[0] + "' is not a time in seconds");
+    switch (parse_time(tokens[0], c.at_ns)) {
+      case TimeWord::ok: break;
+      case TimeWord::not_a_time: fail(in_quotes(tokens[0]) + " is not a time in seconds"); break;
+      case TimeWord::too_late: fail(in_quotes(tokens[0]) + " is beyond 100 days (8640000 s)"); break;
+    }
     if (tokens.size() < 2) fail("a command must follow the time");
     const std::string& verb = tokens[1];
     const std::size_t args = tokens.size() - 2;
@@ -73,7 +92,7 @@ std::vector<Command> parse_script(const std::string& text) {
         c.ch = k->ch;
         c.scan = k->scan;
       } else {
-        fail("unknown key '" + name + "'");
+        fail("unknown key " + in_quotes(name));
       }
     } else if (verb == "mouse") {
       if (args != 3) fail("mouse takes X Y BUTTONS");
@@ -84,35 +103,101 @@ std::vector<Command> parse_script(const std::string& text) {
       else if (b == "left") c.buttons = button_left;
       else if (b == "right") c.buttons = button_right;
       else if (b == "both") c.buttons = button_left | button_right;
-      else fail("buttons must be none, left, right or both, not '" + b + "'");
+      else fail("buttons must be none, left, right or both, not " + in_quotes(b));
+    } else if (verb == "clock") {
+      if (args != 1 || !parse_jump(tokens[2], c.clock_s)) fail("clock takes +SECONDS or -SECONDS, such as +3600");
+      c.kind = Command::Kind::clock;
     } else if (verb == "shot") {
       if (args != 1) fail("shot takes one file name");
       c.kind = Command::Kind::shot;
       c.file = tokens[2];
+      const auto control = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; };
+      if (std::any_of(c.file.begin(), c.file.end(), control)) {
+        fail("the file name " + in_quotes(c.file) + " holds a control character");
+      }
     } else if (verb == "end") {
       if (args != 0) fail("end takes nothing");
       c.kind = Command::Kind::end;
     } else {
-      fail("unknown command '" + verb + "'");
+      fail("unknown command " + in_quotes(verb));
     }
     commands.push_back(c);
   }
   return commands;
 }
 
-std::optional<LocalTime> parse_start(const std::string& text) {
-  int y, mo, d, h, mi, s;
-  char tail;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) {
-    return std::nullopt;
+namespace {
+
+std::int64_t epoch_seconds(int y, int mo, int d, int h, int mi, int sec) {
+  // Days since 1970-01-01 in the proleptic Gregorian calendar.
+  y -= mo <= 2 ? 1 : 0;
+  const std::int64_t era = y / 400, yoe = y - era * 400;
+  const std::int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  return days * 86400 + h * 3600 + mi * 60 + sec;
+}
+
+const std::int64_t earliest_s = epoch_seconds(1980, 1, 1, 0, 0, 0);
+const std::int64_t latest_s = epoch_seconds(9999, 12, 31, 23, 59, 59);
+
+}  // namespace
+
+Plan plan_run(std::vector<Command> commands, const LocalTime& start) {
+  Plan plan;
+  plan.commands = std::move(commands);
+  std::stable_sort(plan.commands.begin(), plan.commands.end(),
+                   [](const Command& a, const Command& b) { return a.at_ns < b.at_ns; });
+  const auto end = std::find_if(plan.commands.begin(), plan.commands.end(),
+                                [](const Command& c) { return c.kind == Command::Kind::end; });
+  int end_line = 0;
+  if (end != plan.commands.end()) {
+    plan.end_ns = end->at_ns;
+    end_line = end->line;
+    // Commands after the end never happen; a shot there is a mistake in the script.
+    for (auto it = end + 1; it != plan.commands.end(); ++it) {
+      if (it->kind == Command::Kind::shot) {
+        throw ParseError{it->line, "the shot comes after the end of the run (line " + std::to_string(end_line) + ")"};
+      }
+    }
+    plan.commands.erase(end, plan.commands.end());
+  } else if (!plan.commands.empty()) {
+    plan.end_ns = plan.commands.back().at_ns;
+    end_line = plan.commands.back().line;
   }
+
+  const std::int64_t start_s = epoch_seconds(start.year, start.month, start.day, start.hour, start.minute, start.second);
+  const auto wall = [start_s](std::int64_t at_ns, std::int64_t offset) { return start_s + at_ns / 1'000'000'000 + offset; };
+  const std::string bounds = "the wall clock would leave 1980-01-01 00:00:00 to 9999-12-31 23:59:59";
+  std::int64_t offset = 0;
+  for (const Command& c : plan.commands) {
+    if (c.kind != Command::Kind::clock) continue;
+    if (wall(c.at_ns, offset) > latest_s) throw ParseError{c.line, "the run would pass 9999-12-31 23:59:59 before this"};
+    offset += c.clock_s;
+    if (wall(c.at_ns, offset) < earliest_s || wall(c.at_ns, offset) > latest_s) throw ParseError{c.line, bounds};
+  }
+  if (wall(plan.end_ns, offset) > latest_s) throw ParseError{end_line, "the run would pass 9999-12-31 23:59:59"};
+  return plan;
+}
+
+std::optional<LocalTime> parse_start(const std::string& text, std::string* why) {
+  const auto fail = [why](const std::string& reason) -> std::optional<LocalTime> {
+    if (why != nullptr) *why = reason;
+    return std::nullopt;
+  };
+  static const std::string shape = "dddd-dd-dd dd:dd:dd";
+  bool fits = text.size() == shape.size();
+  for (std::size_t i = 0; fits && i < shape.size(); ++i) {
+    fits = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == shape[i];
+  }
+  if (!fits) return fail("--start must be \"YYYY-MM-DD HH:MM:SS\", not " + in_quotes(text));
+  const auto field = [&text](std::size_t at, std::size_t n) { return std::atoi(text.substr(at, n).c_str()); };
+  const int y = field(0, 4), mo = field(5, 2), d = field(8, 2), h = field(11, 2), mi = field(14, 2), s = field(17, 2);
   static const int month_days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1980 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > month_days[mo - 1] || h > 23 || mi > 59 ||
-      s > 59 || h < 0 || mi < 0 || s < 0) {
-    return std::nullopt;
-  }
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (mo == 2 && d == 29 && !leap) return std::nullopt;
+  if (y < 1980 || mo < 1 || mo > 12 || d < 1 || d > month_days[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 ||
+      mi > 59 || s > 59) {
+    return fail("--start " + in_quotes(text) + " is no date and time from 1980-01-01 00:00:00 to 9999-12-31 23:59:59");
+  }
   LocalTime t;
   t.year = y;
   t.month = mo;
@@ -121,6 +206,56 @@ std::optional<LocalTime> parse_start(const std::string& text) {
   t.minute = mi;
   t.second = s;
   return t;
+}
+
+namespace {
+
+// Escapes control bytes and bytes that are no part of a UTF-8 character; stops after
+// max_chars characters and tells whether it did.
+std::string escape(std::string_view word, std::size_t max_chars, bool& cut) {
+  static const char hex[] = "0123456789abcdef";
+  const auto byte = [&word](std::size_t i) { return static_cast<unsigned char>(word[i]); };
+  std::string out;
+  std::size_t chars = 0;
+  cut = false;
+  for (std::size_t i = 0; i < word.size();) {
+    if (chars == max_chars) {
+      cut = true;
+      break;
+    }
+    ++chars;
+    const unsigned char c = byte(i);
+    const std::size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    std::size_t n = 1;
+    bool ok = c >= 0x20 && c < 0x7f;
+    if (tail > 0) {
+      ok = true;
+      for (std::size_t k = 1; k <= tail; ++k) ok = ok && i + k < word.size() && (byte(i + k) & 0xC0) == 0x80;
+      // The C1 controls, U+0080 to U+009F, which terminals obey.
+      ok = ok && !(c == 0xC2 && byte(i + 1) < 0xA0);
+      n = ok ? tail + 1 : 1;
+    }
+    if (ok) {
+      out.append(word.substr(i, n));
+    } else {
+      out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+    }
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string in_quotes(std::string_view word) {
+  bool cut = false;
+  const std::string inside = escape(word, 60, cut);
+  return "'" + inside + (cut ? "'..." : "'");
+}
+
+std::string escaped(std::string_view word, std::size_t max_chars) {
+  bool cut = false;
+  return escape(word, max_chars, cut);
 }
 
 }  // namespace hv::sim

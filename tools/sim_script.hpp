@@ -1,9 +1,10 @@
-// The script language of horavant-sim: timed keys, mouse moves, shots and the end.
+// The script language of horavant-sim: timed keys, mouse moves, clock changes, shots and the end.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.hpp"
@@ -11,12 +12,13 @@
 namespace hv::sim {
 
 struct Command {
-  enum class Kind { key, break_request, mouse, shot, end } kind = Kind::end;
+  enum class Kind { key, break_request, mouse, clock, shot, end } kind = Kind::end;
   std::int64_t at_ns = 0;
   std::uint8_t ch = 0, scan = 0;  // key
   int x = 0, y = 0;               // mouse
   std::uint8_t buttons = 0;
-  std::string file;  // shot
+  std::int64_t clock_s = 0;  // clock: the jump of the wall clock
+  std::string file;          // shot
   int line = 0;
 };
 
@@ -25,10 +27,29 @@ struct ParseError {
   std::string what;
 };
 
+// Script times reach at most this far (100 days).
+inline constexpr std::int64_t max_time_s = 100LL * 86400;
+
 // Reads one script; the commands come in file order. Throws ParseError.
 std::vector<Command> parse_script(const std::string& text);
 
-// "YYYY-MM-DD HH:MM:SS" as a local date and time, or nothing when malformed.
-std::optional<LocalTime> parse_start(const std::string& text);
+// What a run of the script does: the commands that happen, in the order they happen,
+// and the instant the run ends. Throws ParseError for a shot after the end and for a
+// wall clock that would leave 1980-01-01 00:00:00 to 9999-12-31 23:59:59.
+struct Plan {
+  std::vector<Command> commands;
+  std::int64_t end_ns = 0;
+};
+Plan plan_run(std::vector<Command> commands, const LocalTime& start);
+
+// "YYYY-MM-DD HH:MM:SS" as a local date and time (years 1980 to 9999), or nothing, with
+// the reason in `why` when given.
+std::optional<LocalTime> parse_start(const std::string& text, std::string* why = nullptr);
+
+// A word for a message: in single quotes, control bytes as \xNN, cut after 60
+// characters (then followed by "...").
+std::string in_quotes(std::string_view word);
+// The same without the quotes, cut after max_chars characters.
+std::string escaped(std::string_view word, std::size_t max_chars);
 
 }  // namespace hv::sim

@@ -1,5 +1,7 @@
 #include "clock/clock_loop.hpp"
 
+#include <cmath>
+
 #include "clock/clock_options.hpp"
 #include "clock/dial.hpp"
 #include "ui/ui.hpp"
@@ -11,6 +13,7 @@ double sec, sec_angle;
 double min, minute_angle, last_minute_angle;
 double hour, hour_angle, last_hour_angle;
 double seen_hour, seen_min;
+double tick_quarter;
 
 void reset_clock_values() {
   first_pass = 0;
@@ -18,6 +21,7 @@ void reset_clock_values() {
   min = minute_angle = last_minute_angle = 0;
   hour = hour_angle = last_hour_angle = 0;
   seen_hour = seen_min = 0;
+  tick_quarter = 0;
 }
 
 namespace {
@@ -26,6 +30,13 @@ constexpr std::int16_t centre_x = 300, centre_y = 239;
 
 void arc(double radius, double a1, double a2) {
   draw_arc(centre_x, centre_y, to_int16(radius), to_int16(a1), to_int16(a2));
+}
+
+// Whether the hour hand moves to the same position or one degree on, as it does
+// from one minute to the next (at midnight by 720 degrees).
+bool hand_steps_on(double last, double next) {
+  const double behind = std::fmod(std::fmod(last - next, 360) + 360, 360);
+  return behind == 0 || behind == 1;
 }
 
 // The marker's seven arcs, each from the second's position two degrees back.
@@ -97,11 +108,20 @@ void hour_step() {
     hour_angle = round_whole(90 - (30 * hour + 0.5 * min));
 
     // The erasing arcs cover one degree less on the clockwise side; the new hand,
-    // at the same angle or one lower, covers that strip.
+    // at the same angle or one lower, covers that strip. After the clock was set it
+    // may stand anywhere: then the whole old hand goes. Before the first drawing
+    // there is no hand to erase.
     fore_colour = 0;
-    for (double r = 130; r >= 1; --r) {
-      draw_arc(centre_x, centre_y, to_int16(r), static_cast<std::int16_t>(to_int16(last_hour_angle) - 1),
-               to_int16(last_hour_angle + 2));
+    if (first_pass != 1) {
+      const bool steps_on = hand_steps_on(last_hour_angle, hour_angle);
+      for (double r = 130; r >= 1; --r) {
+        if (steps_on) {
+          draw_arc(centre_x, centre_y, to_int16(r), static_cast<std::int16_t>(to_int16(last_hour_angle) - 1),
+                   to_int16(last_hour_angle + 2));
+        } else {
+          arc(r, last_hour_angle - 2, last_hour_angle + 2);
+        }
+      }
     }
 
     fore_colour = 7;

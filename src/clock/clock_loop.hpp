@@ -10,6 +10,9 @@ extern double min, minute_angle, last_minute_angle;
 extern double hour, hour_angle, last_hour_angle;
 // Hours and minutes of the seconds step's time reading.
 extern double seen_hour, seen_min;
+// Quarter minute of the last seconds step, 1 to 4 (from second 14, 29, 44, 59);
+// 0 before the first.
+extern double tick_quarter;
 
 void reset_clock_values();
 

@@ -1,5 +1,7 @@
 #include "clock/clock_options.hpp"
 
+#include <cmath>
+
 #include "clock/clock_loop.hpp"
 #include "clock/settings.hpp"
 #include "ui/ui.hpp"
@@ -7,8 +9,14 @@
 namespace hv {
 
 void tick_place() {
-  // One second before each quarter minute is complete.
-  if (settings.tick_on == 1 && (sec == 14 || sec == 29 || sec == 44 || sec == 59)) sound(420, 0);
+  // One second before each quarter minute is complete, once per quarter: when a
+  // slow pass skips that second, the first pass after it ticks. The first pass of
+  // the clock ticks only on that second itself.
+  double quarter = std::floor((sec + 1) / 15);
+  if (quarter == 0) quarter = 4;
+  const bool due = tick_quarter == 0 ? std::fmod(sec, 15) == 14 : quarter != tick_quarter;
+  tick_quarter = quarter;
+  if (settings.tick_on == 1 && due) sound(420, 0);
 }
 
 void date_place() {

@@ -15,6 +15,11 @@ void report(std::int16_t row, const std::string& text) {
   print_at(4, row, text);
 }
 
+const char* const date_on_text = "* Uhrzeit mit eingeblendetem Datum   ";
+const char* const digital_on_text = "* zus\x84tzliche Digitalanzeige aktiv   ";
+const char* const tick_on_text = "* Uhrticken (15 Sek.) ist aktiviert   ";
+const char* const chime_on_text = "* Analoguhr schl\x84gt zur vollen Stunde  ";
+
 [[noreturn]] void start_program() {
   menu_remove();
   for (int i = 0; i < 7; ++i) {
@@ -39,6 +44,13 @@ void show_about_box() {
 
 }  // namespace
 
+void report_options_on() {
+  if (settings.show_date == 1) report(12, date_on_text);
+  if (settings.show_digital == 1) report(14, digital_on_text);
+  if (settings.tick_on == 1) report(16, tick_on_text);
+  if (settings.chime_on == 1) report(18, chime_on_text);
+}
+
 void on_menu_event() {
   const std::string choice = trim_blanks(menu_table[static_cast<std::size_t>(menu_index())]);
 
@@ -48,19 +60,19 @@ void on_menu_event() {
     end_program();
   }
   if (choice == "Datum einblenden") {
-    report(12, "* Uhrzeit mit eingeblendetem Datum   ");
+    report(12, date_on_text);
     settings.show_date = 1;
   }
   if (choice == "Digitalzeit aktiv") {
-    report(14, "* zus\x84tzliche Digitalanzeige aktiv   ");
+    report(14, digital_on_text);
     settings.show_digital = 1;
   }
   if (choice == "Ticken an") {
-    report(16, "* Uhrticken (15 Sek.) ist aktiviert   ");
+    report(16, tick_on_text);
     settings.tick_on = 1;
   }
   if (choice == "Stundenschlag an") {
-    report(18, "* Analoguhr schl\x84gt zur vollen Stunde  ");
+    report(18, chime_on_text);
     settings.chime_on = 1;
   }
   if (choice == "Version") show_about_box();

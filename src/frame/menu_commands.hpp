@@ -5,4 +5,7 @@ namespace hv {
 
 void on_menu_event();
 
+// In the settings panel: the line of each option that is on, as its command prints it.
+void report_options_on();
+
 }  // namespace hv

@@ -2,6 +2,7 @@
 
 #include "clock/clock_loop.hpp"
 #include "clock/settings.hpp"
+#include "frame/command_line.hpp"
 #include "frame/menu_commands.hpp"
 #include "frame/menu_table.hpp"
 #include "frame/menu_text.hpp"
@@ -33,8 +34,14 @@ void read_menu_table() {
   settings.show_digital = 0;
   settings.tick_on = 0;
   settings.chime_on = 0;
+  // The options the command line asked for, on at every start.
+  if (start_options.show_date) settings.show_date = 1;
+  if (start_options.show_digital) settings.show_digital = 1;
+  if (start_options.tick_on) settings.tick_on = 1;
+  if (start_options.chime_on) settings.chime_on = 1;
 
   read_menu_table();
+  if (start_options.straight_to_clock) run_clock();
 
   set_screen_mode(mode_350);
   fore_colour = 8;
@@ -42,6 +49,7 @@ void read_menu_table() {
 
   menu_install(menu_table);
   show_title_screen();
+  report_options_on();
   menu_set_handler(on_menu_event);
   for (;;) menu_poll();
 }

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 
@@ -10,12 +11,23 @@ namespace hv {
 
 namespace {
 
-// Writes an 8-bit PNG whose rows the callback fills; removes the file on failure.
-bool write_rows(const std::string& path, int width, int height, int colour_type, int channels,
+struct Failure {
+  int error = 0;
+};
+
+// Quiet: the caller reports the failure, with the errno of the failed write.
+void on_error(png_structp png, png_const_charp) {
+  static_cast<Failure*>(png_get_error_ptr(png))->error = errno;
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+// Writes an 8-bit PNG whose rows the callback fills to the stream.
+bool write_rows(std::FILE* f, int width, int height, int colour_type, int channels,
                 const std::function<void(int y, png_byte* row)>& fill_row) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  Failure failure;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   bool ok = false;
   std::vector<png_byte> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
@@ -32,6 +44,15 @@ bool write_rows(const std::string& path, int width, int height, int colour_type,
     ok = true;
   }
   png_destroy_write_struct(&png, &info);
+  if (!ok) errno = failure.error != 0 ? failure.error : ENOMEM;
+  return ok;
+}
+
+// Writes a file with the callback; removes the file on failure.
+bool to_file(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = write(f);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::remove(path.c_str());
   return ok;
@@ -39,8 +60,8 @@ bool write_rows(const std::string& path, int width, int height, int colour_type,
 
 }  // namespace
 
-bool write_png(const std::string& path, const Framebuffer& fb) {
-  return write_rows(path, fb.width(), fb.height(), PNG_COLOR_TYPE_RGB, 3, [&fb](int y, png_byte* row) {
+bool write_png(std::FILE* f, const Framebuffer& fb) {
+  return write_rows(f, fb.width(), fb.height(), PNG_COLOR_TYPE_RGB, 3, [&fb](int y, png_byte* row) {
     const std::uint8_t* src = fb.row(y);
     for (int x = 0; x < fb.width(); ++x) {
       const Rgb c = palette()[src[x] & 15];
@@ -49,6 +70,10 @@ bool write_png(const std::string& path, const Framebuffer& fb) {
       row[3 * x + 2] = c.b;
     }
   });
+}
+
+bool write_png(const std::string& path, const Framebuffer& fb) {
+  return to_file(path, [&fb](std::FILE* f) { return write_png(f, fb); });
 }
 
 std::vector<std::uint8_t> rgba_pixels(const Framebuffer& fb, const Rect& area, std::uint8_t transparent) {
@@ -73,11 +98,11 @@ bool write_png_rgba(const std::string& path, const Framebuffer& fb, const Rect& 
   const std::vector<std::uint8_t> pixels = rgba_pixels(fb, area, transparent);
   const int width = area.x1 - area.x0 + 1;
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  return write_rows(path, width, area.y1 - area.y0 + 1, PNG_COLOR_TYPE_RGB_ALPHA, 4,
-                    [&](int y, png_byte* row) {
-                      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride),
-                                  stride, row);
-                    });
+  return to_file(path, [&](std::FILE* f) {
+    return write_rows(f, width, area.y1 - area.y0 + 1, PNG_COLOR_TYPE_RGB_ALPHA, 4, [&](int y, png_byte* row) {
+      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride), stride, row);
+    });
+  });
 }
 
 }  // namespace hv

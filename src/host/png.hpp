@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace hv {
 
 // Returns false (and leaves no file) when the file cannot be written.
 bool write_png(const std::string& path, const Framebuffer& fb);
+// The same to an open stream, which stays open; on failure errno says why.
+bool write_png(std::FILE* f, const Framebuffer& fb);
 
 // The area's pixels as RGBA bytes, row by row. Pixels of the transparent colour, and
 // those of the area that lie off the screen, are 0,0,0,0; all others are opaque.

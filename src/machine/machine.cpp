@@ -23,6 +23,7 @@ bool take_input() {
   InputEvent e;
   while (m.host->next_event(e)) {
     any = true;
+    ++m.inputs;
     switch (e.kind) {
       case EventKind::key:
         m.keys.push_back(Key{e.ch, e.scan});
@@ -35,7 +36,8 @@ bool take_input() {
         m.mouse_buttons = e.buttons;
         break;
       case EventKind::break_request:
-        m.break_requested = true;
+        // One that comes while no pause runs is for no pause.
+        if (m.pausing) m.break_requested = true;
         break;
     }
   }
@@ -53,17 +55,19 @@ void present_screen() {
 
 void give_processor() {
   Machine& m = the_machine;
-  // Idle: the last yield brought nothing, and since then nothing was drawn, shown
-  // or taken from the queue. Only then may the host sleep until input arrives.
+  // Idle: the last yield brought nothing, and since then nothing was drawn, shown,
+  // taken in (a pause or a tone takes input too) or taken from the queue, and no key
+  // waits. Only then may the host sleep until input arrives.
   const bool unchanged = m.fb.version() == m.version_at_yield && m.pointer_shown == m.pointer_at_yield &&
-                         m.keys_taken == m.keys_taken_at_yield;
-  const bool may_block = m.last_yield_empty && unchanged;
+                         m.keys_taken == m.keys_taken_at_yield && m.inputs == m.inputs_at_yield;
+  const bool may_block = m.last_yield_empty && unchanged && m.keys.empty();
   present_screen();
   m.host->yield(may_block);
   m.last_yield_empty = !take_input();
   m.version_at_yield = m.fb.version();
   m.pointer_at_yield = m.pointer_shown;
   m.keys_taken_at_yield = m.keys_taken;
+  m.inputs_at_yield = m.inputs;
 }
 
 bool take_key(Key& key) {

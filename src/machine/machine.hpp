@@ -55,9 +55,12 @@ struct Machine {
   int mouse_x = 0, mouse_y = 0;
   std::uint8_t mouse_buttons = 0;
   bool break_requested = false;
+  bool pausing = false;  // a break request counts only while a pause runs
 
   // For telling an idle polling loop from one that draws.
   std::uint64_t keys_taken = 0;
+  std::uint64_t inputs = 0;  // events taken from the host
+  std::uint64_t inputs_at_yield = 0;
   bool last_yield_empty = false;
   std::uint64_t version_at_yield = 0;
   std::uint64_t keys_taken_at_yield = 0;

@@ -10,14 +10,19 @@ namespace hv {
 
 namespace {
 
-std::int64_t ns_until_midnight(const LocalTime& t) {
+std::int64_t ns_since_midnight(const LocalTime& t) {
   const std::int64_t second_of_day = t.hour * 3600 + t.minute * 60 + t.second;
-  return (86400 - second_of_day) * 1'000'000'000LL - t.nanos;
+  return second_of_day * 1'000'000'000LL + t.nanos;
 }
+
+std::int64_t ns_until_midnight(const LocalTime& t) { return 86'400'000'000'000LL - ns_since_midnight(t); }
 
 bool same_date(const LocalTime& a, const LocalTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
+
+// The first tick boundary at or after the instant.
+std::int64_t first_boundary_from(std::int64_t ns) { return tick_boundary_ns(tick_index(ns - 1) + 1); }
 
 // Sleeps until boundary `target`, filling the keyboard queue meanwhile.
 void wait_for_boundary(std::int64_t target) {
@@ -66,24 +71,35 @@ void pause(std::int16_t ticks) {
   if (ticks == 0) return;
   Host& h = host();
   present_screen();
-  const std::int64_t target = tick_index(h.monotonic_ns()) + (ticks < 0 ? 1 : ticks + 1);
+  // What came before the call is queued now, so that a break from then is dropped.
+  take_input();
+  Machine& m = machine();
+  struct Pausing {
+    Machine& m;
+    explicit Pausing(Machine& machine) : m(machine) { m.pausing = true; }
+    ~Pausing() { m.pausing = m.break_requested = false; }
+  } pausing{m};
+  const std::int64_t begun = h.monotonic_ns();
+  const std::int64_t target = tick_index(begun) + (ticks < 0 ? 1 : ticks + 1);
   const LocalTime start = h.local_time();
   for (;;) {
     take_input();
-    Machine& m = machine();
     // A break request ends the pause that is running, and only that one.
-    if (m.break_requested) {
-      m.break_requested = false;
-      return;
-    }
+    if (m.break_requested) return;
     const std::int64_t now = h.monotonic_ns();
     if (tick_index(now) >= target) return;
     const LocalTime t = h.local_time();
-    // The counter starts again at midnight: the pause ends at that boundary.
-    if (!same_date(t, start)) return;
-    const std::int64_t midnight = now + ns_until_midnight(t);
-    const std::int64_t midnight_boundary = tick_boundary_ns(tick_index(midnight - 1) + 1);
-    h.wait_until(std::min(tick_boundary_ns(target), midnight_boundary));
+    // The counter starts again at the first boundary at or after midnight: the
+    // pause ends there, also when it began after midnight but before that boundary.
+    const std::int64_t restarted = first_boundary_from(now - ns_since_midnight(t));
+    std::int64_t restart = restarted;
+    if (restarted <= begun) {
+      // The clock was set to another day.
+      if (!same_date(t, start)) return;
+      restart = first_boundary_from(now + ns_until_midnight(t));
+    }
+    if (now >= restart) return;
+    h.wait_until(std::min(tick_boundary_ns(target), restart));
   }
 }
 

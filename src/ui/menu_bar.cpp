@@ -90,7 +90,7 @@ void menu_poll() {
   }
   if (start < 0) return;
   modal_begins(Modal::menu);
-  const int choice = run_menu_interaction(start);
+  const int choice = run_menu_interaction(start, px, py, buttons);
   modal_ends(Modal::menu);
   if (choice < 0) return;
   MenuState& bar = menu_state();

@@ -15,7 +15,8 @@ namespace {
 
 class Interaction {
  public:
-  explicit Interaction(int start) : titles_(menu_state().titles), k_(start) {}
+  Interaction(int start, int px, int py, std::uint8_t buttons)
+      : titles_(menu_state().titles), k_(start), px_(px), py_(py), buttons_(buttons) {}
 
   int run() {
     toggle_title();
@@ -24,11 +25,20 @@ class Interaction {
     for (;;) {
       show_pointer();
       const Machine& m = machine();
-      const int on = title_at(m.mouse_x, m.mouse_y);
-      if (on >= 0) {
-        if (on != k_) switch_to(on);
-      } else if (open_ && pointer_rule(m.mouse_x, m.mouse_y, m.mouse_buttons, choice)) {
-        break;
+      // A pointer that stands still with no button down leaves the keys in charge;
+      // a press is a left button that was up in the pass before.
+      const bool acts = m.mouse_x != px_ || m.mouse_y != py_ || m.mouse_buttons != 0;
+      const bool pressed = (m.mouse_buttons & button_left) != 0 && (buttons_ & button_left) == 0;
+      px_ = m.mouse_x;
+      py_ = m.mouse_y;
+      buttons_ = m.mouse_buttons;
+      if (acts) {
+        const int on = title_at(px_, py_);
+        if (on >= 0) {
+          if (on != k_) switch_to(on);
+        } else if (open_ && pointer_rule(px_, py_, buttons_, pressed, choice)) {
+          break;
+        }
       }
       give_processor();
       Key key;
@@ -102,16 +112,17 @@ class Interaction {
   }
 
   // Returns true when the pointer ends the interaction.
-  bool pointer_rule(int px, int py, std::uint8_t buttons, int& choice) {
+  bool pointer_rule(int px, int py, std::uint8_t buttons, bool pressed, int& choice) {
     const int step = row_height();
     const int r = (py - ly_ + step / 2) / step;
     const bool inside = r >= 1 && r <= entry_count() && px >= lx_ - 2 && px <= lx_ + 8 * title().longest - 2;
     if (inside) {
-      // The entry highlighted when the pass began is the one a press chooses.
+      // A press chooses the entry under the pointer; a button held since the press
+      // on the title chooses the entry highlighted when the pass began.
       const int j = entry_;
       if (r != j) move_to(r);
       if (buttons == button_left) {
-        choice = title().index + j;
+        choice = title().index + (pressed ? r : j);
         return true;
       }
     }
@@ -154,10 +165,15 @@ class Interaction {
   int entry_ = 0;  // highlighted entry of the open list, 1 to n; 0 on none
   int lx_ = 0, ly_ = 0, w_ = 0;
   SavedRect saved_;
+  // The pointer and buttons as the pass before saw them.
+  int px_, py_;
+  std::uint8_t buttons_;
 };
 
 }  // namespace
 
-int run_menu_interaction(int start_title) { return Interaction(start_title).run(); }
+int run_menu_interaction(int start_title, int px, int py, std::uint8_t buttons) {
+  return Interaction(start_title, px, py, buttons).run();
+}
 
 }  // namespace hv

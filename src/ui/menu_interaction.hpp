@@ -14,8 +14,9 @@ bool menu_installed();
 // from the top row to one row below the bar. -1 on none.
 int title_at(int px, int py);
 
-// Runs a modal menu interaction starting with the title; returns the chosen
-// entry's table index, or -1 when it ended without a choice.
-int run_menu_interaction(int start_title);
+// Runs a modal menu interaction starting with the title, the pointer and buttons
+// as the poll read them; returns the chosen entry's table index, or -1 when it
+// ended without a choice.
+int run_menu_interaction(int start_title, int px, int py, std::uint8_t buttons);
 
 }  // namespace hv

@@ -65,9 +65,10 @@ TEST_F(EndToEnd, FromTheTitleThroughEveryPhaseToProgrammende) {
   Child horavant({HV_HORAVANT}, env);
   window = server.horavant_window();
   ASSERT_NE(window, 0u);
-  // Titled "Horavant" (found by that name), with the title screen's clock as its icon.
-  const std::string icon = server.tool({"xprop", "-id", std::to_string(window), "_NET_WM_ICON"});
-  EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+  // Titled "Horavant" (found by that name), with the title screen's clock as its icon, the largest size.
+  // xprop reads properties up to a length, too short for 256 x 256 pixels (as longs).
+  const std::string icon = server.tool({"xprop", "-len", "1000000", "-id", std::to_string(window), "_NET_WM_ICON"});
+  EXPECT_NE(icon.find("Icon (256 x 256)"), std::string::npos) << icon.substr(0, 200);
   server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
   // Twice 640 x 480, so that the checks below meet whole pixels, not blended edges.
   server.tool({"xdotool", "windowmove", std::to_string(window), "0", "0"});

@@ -334,7 +334,7 @@ TEST(SdlEnding, TheManualListsEveryExitStatusAndTheTrace) {
     return page.substr(from, page.find("\n.SH ", from + 1) - from);
   };
   const std::string exits = section("EXIT STATUS");
-  for (const char* code : {"0", "61", "74", "129", "130", "143", "255"}) {
+  for (const char* code : {"0", "2", "61", "74", "129", "130", "143", "255"}) {
     std::istringstream in(exits);
     std::string line;
     bool listed = false;

@@ -14,6 +14,7 @@
 #include "host/sdl/sdl_speaker.hpp"
 #include "machine/ticks.hpp"
 #include "sdl/process.hpp"
+#include "temp_dir.hpp"
 
 namespace hv::test {
 namespace {
@@ -47,7 +48,8 @@ std::pair<std::size_t, std::size_t> extent(const std::vector<std::int16_t>& s) {
 
 Rendered render(const char* program) {
   Rendered r;
-  const std::string file = "/tmp/hv_speaker_" + std::to_string(getpid()) + "_" + program + ".raw";
+  const TestDir dir;
+  const std::string file = dir.file(std::string(program) + ".raw");
   const Finished f = run({HV_SDL_PROBE, program},
                          {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}, {"SDL_VIDEODRIVER", "dummy"}});
   EXPECT_EQ(f.status, 0) << f.err;
@@ -61,7 +63,6 @@ Rendered render(const char* program) {
   }
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(file.c_str());
   r.samples.resize(bytes.size() / 2);
   std::memcpy(r.samples.data(), bytes.data(), r.samples.size() * 2);
   if (!r.tones.empty()) {

@@ -9,19 +9,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "temp_dir.hpp"
+
 namespace hv::test {
 
 XServer::XServer(ScreenSetup setup) {
-  for (const char* t : {"Xvfb", "xdotool", "xwd"}) {
-    if (!on_path(t)) {
-      why_not_ = std::string(t) + " is missing: apt-get install xvfb xdotool x11-apps";
-      return;
-    }
+  const std::array<const char*, 3> tools = {"Xvfb", "xdotool", "xwd"};
+  if (const auto missing = std::find_if_not(tools.begin(), tools.end(), on_path); missing != tools.end()) {
+    why_not_ = std::string(*missing) + " is missing: apt-get install xvfb xdotool x11-apps";
+    return;
   }
   if (setup.window_manager && !on_path("openbox")) {
     why_not_ = "openbox is missing: apt-get install openbox";
@@ -194,14 +197,14 @@ namespace {
 
 Shot xwd(const XServer& x, const std::vector<std::string>& which) {
   Shot shot;
-  const std::string path = "/tmp/hv_shot_" + std::to_string(getpid()) + ".xwd";
+  const TestDir dir;
+  const std::string path = dir.file("shot.xwd");
   std::vector<std::string> argv{"xwd", "-silent"};
   argv.insert(argv.end(), which.begin(), which.end());
   argv.insert(argv.end(), {"-out", path});
   run(argv, x.env());
   std::ifstream in(path, std::ios::binary);
   const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(path.c_str());
   if (s.size() < 100) return shot;
   // The XWD header: 25 big-endian words, the window name, the colour map, the pixels.
   const std::uint32_t header = big_endian(s, 0), width = big_endian(s, 16), height = big_endian(s, 20);

@@ -23,11 +23,13 @@ struct ToneFrames {
 };
 
 // What the host shows of the program: its name (window title, audio stream,
-// messages) and its icon, RGBA pixels of a square icon_size x icon_size.
+// messages) and its icon, RGBA pixels of a square icon_size x icon_size; and
+// whether its window starts in full screen.
 struct AppIdentity {
   std::string name;
   const std::uint8_t* icon_rgba = nullptr;
   int icon_size = 0;
+  bool full_screen = false;
 };
 
 class SdlHost : public Host {

@@ -56,8 +56,12 @@ std::uint8_t pc_scan_code(SDL_Scancode key) {
   static constexpr std::string_view digits = "1234567890";
   auto typing = [](char c) { return pc_key_typing(c)->scan; };
   auto named = [](std::string_view name) { return pc_key_named(name)->scan; };
-  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return typing(letters[static_cast<std::size_t>(key - SDL_SCANCODE_A)]);
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) return typing(digits[static_cast<std::size_t>(key - SDL_SCANCODE_1)]);
+  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
+    return typing(letters[static_cast<std::size_t>(key - SDL_SCANCODE_A)]);
+  }
+  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) {
+    return typing(digits[static_cast<std::size_t>(key - SDL_SCANCODE_1)]);
+  }
   switch (key) {
     case SDL_SCANCODE_MINUS: return typing('-');
     case SDL_SCANCODE_EQUALS: return typing('=');

@@ -42,9 +42,12 @@ void SdlWindow::set_icon() {
 }
 
 bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
+  const bool made_now = !window_;
   if (!window_) {
     SDL_Rect usable{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    // Made as a window; full screen, when asked for, is switched on below, the same way
+    // as by the keys, so that it works without a window manager too.
     const WindowSize size = default_window_size(usable.w, usable.h);
     window_ = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -63,6 +66,7 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
     shown_.assign(static_cast<std::size_t>(screen_w) * static_cast<std::size_t>(screen_h), 0);
     surface_stale_ = true;  // a new picture size: place it afresh
   }
+  if (made_now && identity_.full_screen) set_full_screen(true);
   return true;
 }
 

@@ -1,0 +1,225 @@
+// The command line: what each argument asks for, and how the program's starts and
+// restarts follow it on the simulated host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "clock/settings.hpp"
+#include "frame/command_line.hpp"
+#include "frame/menu_table.hpp"
+#include "frame/program.hpp"
+#include "sim_fixture.hpp"
+
+namespace hv::test {
+namespace {
+
+using Action = CommandLine::Action;
+
+StartOptions with(bool StartOptions::*flag) {
+  StartOptions o;
+  o.*flag = true;
+  return o;
+}
+
+struct ParseCase {
+  std::vector<std::string> args;
+  Action action;
+  StartOptions options;
+  std::string error;
+};
+
+bool same(const StartOptions& a, const StartOptions& b) {
+  return a.straight_to_clock == b.straight_to_clock && a.show_date == b.show_date &&
+         a.show_digital == b.show_digital && a.tick_on == b.tick_on && a.chime_on == b.chime_on &&
+         a.full_screen == b.full_screen;
+}
+
+TEST(CommandLineTest, EachArgumentAsksForItsOwnThing) {
+  StartOptions all;
+  all.straight_to_clock = all.show_date = all.show_digital = all.tick_on = all.chime_on = all.full_screen = true;
+  const ParseCase cases[] = {
+      {{}, Action::run, {}, ""},
+      {{"--clock"}, Action::run, with(&StartOptions::straight_to_clock), ""},
+      {{"--date"}, Action::run, with(&StartOptions::show_date), ""},
+      {{"--digital"}, Action::run, with(&StartOptions::show_digital), ""},
+      {{"--tick"}, Action::run, with(&StartOptions::tick_on), ""},
+      {{"--chime"}, Action::run, with(&StartOptions::chime_on), ""},
+      {{"--fullscreen"}, Action::run, with(&StartOptions::full_screen), ""},
+      {{"--fullscreen", "--chime", "--tick", "--digital", "--date", "--clock"}, Action::run, all, ""},
+      {{"--date", "--date"}, Action::run, with(&StartOptions::show_date), ""},
+      {{"--help"}, Action::help, {}, ""},
+      {{"-h"}, Action::help, {}, ""},
+      {{"--version"}, Action::version, {}, ""},
+      // Help wins, wherever it stands.
+      {{"--version", "--help"}, Action::help, {}, ""},
+      {{"--clock", "--help"}, Action::help, with(&StartOptions::straight_to_clock), ""},
+      // Anything else is refused, also beside --help, and named.
+      {{"--bogus"}, Action::error, {}, "horavant: unknown option '--bogus'; see 'horavant --help'"},
+      {{"--Date"}, Action::error, {}, "horavant: unknown option '--Date'; see 'horavant --help'"},
+      {{"--date=1"}, Action::error, {}, "horavant: unknown option '--date=1'; see 'horavant --help'"},
+      {{"-c"}, Action::error, {}, "horavant: unknown option '-c'; see 'horavant --help'"},
+      {{"--help", "-x"}, Action::error, {}, "horavant: unknown option '-x'; see 'horavant --help'"},
+      {{"--date", "clock"}, Action::error, {}, "horavant: unexpected argument 'clock'; see 'horavant --help'"},
+      {{"-"}, Action::error, {}, "horavant: unexpected argument '-'; see 'horavant --help'"},
+      {{""}, Action::error, {}, "horavant: unexpected argument ''; see 'horavant --help'"},
+  };
+  for (const ParseCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine line = parse_command_line(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+    if (c.action != Action::error) {
+      EXPECT_TRUE(same(line.options, c.options));
+    }
+  }
+}
+
+TEST(CommandLineTest, HelpNamesEveryOptionInLinesOfATerminal) {
+  const std::string help = usage_text();
+  for (const char* name : {"--clock", "--date", "--digital", "--tick", "--chime", "--fullscreen", "--help", "--version"}) {
+    EXPECT_NE(help.find(std::string(" ") + name + " "), std::string::npos) << name;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_EQ(help.back(), '\n');
+  EXPECT_EQ(version_text().rfind("Horavant ", 0), 0u);
+  EXPECT_EQ(version_text().back(), '\n');
+}
+
+constexpr std::uint8_t no_char = 0;
+
+// The tick is 420 Hz, as near as the PC timer's divisor gets.
+bool is_tick(const ToneRecord& t) { return std::abs(t.hz - 420) < 1; }
+
+// The whole program started as a command line asks.
+class StartOptionsTest : public SimTest {
+ protected:
+  explicit StartOptionsTest(const LocalTime& start = LocalTime{2024, 6, 1, 10, 20, 0, 0}) : SimTest(start) {}
+  void TearDown() override { start_options = StartOptions{}; }
+
+  int run_until(double until) {
+    host.end_at(SimHost::ns(until));
+    try {
+      return run_program(host, horavant_program());
+    } catch (const SimEnd&) {
+      return -1;
+    }
+  }
+  void key(double t, std::uint8_t ch, std::uint8_t scan) { host.key_at(SimHost::ns(t), ch, scan); }
+  void choose(double t, int title, int entry) {
+    key(t, no_char, scan::f1);
+    for (int i = 1; i < title; ++i) key(t += 0.01, no_char, scan::right);
+    for (int i = 1; i < entry; ++i) key(t += 0.01, no_char, scan::down);
+    key(t + 0.01, 13, scan::enter);
+  }
+  const Framebuffer& shot_at(double t) {
+    shots_.emplace_back();
+    Framebuffer* target = &shots_.back();
+    host.action_at(SimHost::ns(t), [target] { *target = machine().fb; });
+    return *target;
+  }
+  void at(double t, std::function<void()> f) { host.action_at(SimHost::ns(t), std::move(f)); }
+  // The screen modes seen every 50 ms from `from` to `to`.
+  std::vector<int>& modes_between(double from, double to) {
+    mode_logs_.emplace_back();
+    std::vector<int>* log = &mode_logs_.back();
+    for (double t = from; t <= to; t += 0.05) at(t, [log] { log->push_back(machine().mode); });
+    return *log;
+  }
+  static bool only(const std::vector<int>& modes, int mode) {
+    return !modes.empty() && std::all_of(modes.begin(), modes.end(), [mode](int m) { return m == mode; });
+  }
+
+  std::deque<Framebuffer> shots_;
+  std::deque<std::vector<int>> mode_logs_;
+};
+
+TEST_F(StartOptionsTest, ClockGoesStraightToTheClockAndComesBackThereAfterAKey) {
+  start_options.straight_to_clock = true;
+  start_options.show_date = true;
+  start_options.show_digital = true;
+  const std::vector<int>& first = modes_between(0.05, 4.5);
+  const Framebuffer& clock = shot_at(2.5);
+  key(5, 'x', 45);  // a restart
+  const std::vector<int>& again = modes_between(5, 9);
+  Settings after{};
+  std::vector<std::string> table;
+  at(8, [&] {
+    after = settings;
+    table = menu_table.items;
+  });
+  const Framebuffer& clock_again = shot_at(8.5);
+  EXPECT_EQ(run_until(9), -1);
+
+  // Never the title screen: the 640 x 480 clock from the first moment on.
+  EXPECT_TRUE(only(first, 18));
+  EXPECT_TRUE(only(again, 18));
+  for (const Framebuffer* s : {&clock, &clock_again}) {
+    look_at(*s);
+    EXPECT_EQ(pixel(300, 60), 7);  // the 12 o'clock stroke
+    EXPECT_TRUE(row_shows(34, 20, "01.06.2024", 8, 0));
+    EXPECT_TRUE(row_shows(33, 21, "Horavant 1,O", 8, 0));
+    EXPECT_TRUE(row_shows(35, 22, "10:20:0", 8, 0));
+  }
+  EXPECT_EQ(after.show_date, 1);
+  EXPECT_EQ(after.show_digital, 1);
+  EXPECT_EQ(after.tick_on + after.chime_on, 0);
+  EXPECT_EQ(table.size(), 21u);
+  EXPECT_EQ(table[1], " Programmstart ");
+}
+
+class StartOptionsBeforeTheHour : public StartOptionsTest {
+ protected:
+  StartOptionsBeforeTheHour() : StartOptionsTest(LocalTime{2024, 6, 1, 10, 59, 50, 0}) {}
+};
+
+TEST_F(StartOptionsBeforeTheHour, TickAndChimeSoundFromTheStart) {
+  start_options.straight_to_clock = true;
+  start_options.tick_on = true;
+  start_options.chime_on = true;
+  EXPECT_EQ(run_until(20), -1);
+  int ticks = 0, chime = 0;
+  for (const ToneRecord& t : host.tones()) (is_tick(t) ? ticks : chime)++;
+  EXPECT_EQ(ticks, 1);   // at 10:59:59
+  EXPECT_EQ(chime, 34);  // when 11:00 begins
+}
+
+TEST_F(StartOptionsTest, OptionsWithoutClockShowInTheSettingsPanelAndSurviveARestart) {
+  start_options.show_date = true;
+  start_options.tick_on = true;
+  const Framebuffer& title = shot_at(0.4);
+  key(0.5, 'a', 30);
+  const Framebuffer& panel = shot_at(11.5);
+  Settings chosen{};
+  at(11.5, [&] { chosen = settings; });
+  choose(12, 1, 1);  // Programmstart
+  key(40, 'x', 45);  // back from the clock
+  key(42, 'a', 30);
+  const Framebuffer& panel_again = shot_at(53.5);
+  EXPECT_EQ(run_until(54), -1);
+
+  look_at(title);
+  EXPECT_TRUE(row_shows(27, 18, "Start? bel.Taste dr\x81" "cken", 7, 8));
+  EXPECT_EQ(pixel(245, 185), 4);
+  EXPECT_EQ(chosen.show_date, 1);
+  EXPECT_EQ(chosen.tick_on, 1);
+  EXPECT_EQ(chosen.show_digital + chosen.chime_on, 0);
+  for (const Framebuffer* s : {&panel, &panel_again}) {
+    look_at(*s);
+    EXPECT_TRUE(row_shows(4, 12, "* Uhrzeit mit eingeblendetem Datum   ", 4, 8));
+    EXPECT_TRUE(row_shows(4, 14, "- Zus\x84tzliche Digitalanzeige aus.", 4, 8));
+    EXPECT_TRUE(row_shows(4, 16, "* Uhrticken (15 Sek.) ist aktiviert   ", 4, 8));
+    EXPECT_TRUE(row_shows(4, 18, "- Stundenschlag ist abgeschaltet.                         ", 4, 8));
+  }
+  // The clock between them ticked (seconds 14 and 29 at least).
+  EXPECT_GE(std::count_if(host.tones().begin(), host.tones().end(), is_tick), 1);
+}
+
+}  // namespace
+}  // namespace hv::test

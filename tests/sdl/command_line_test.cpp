@@ -1,0 +1,160 @@
+// The real program started with a command line: without a display for --help,
+// --version and wrong arguments, and in a real X server for the clock and full screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "host/letterbox.hpp"
+#include "machine/framebuffer.hpp"
+#include "sdl/x_server.hpp"
+
+namespace hv::test {
+namespace {
+
+const EnvChanges no_display{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                            {"SDL_VIDEODRIVER", std::nullopt}, {"SDL_AUDIODRIVER", "dummy"}};
+
+TEST(HoravantCommandLine, HelpAndVersionNeedNoDisplay) {
+  const Finished help = run({HV_HORAVANT, "--help"}, no_display, 10000);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: horavant [OPTION]...\n", 0), 0u) << help.out;
+  for (const char* name : {"--clock", "--date", "--digital", "--tick", "--chime", "--fullscreen", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(name), std::string::npos) << name;
+  }
+  const Finished version = run({HV_HORAVANT, "--version"}, no_display, 10000);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out.rfind("Horavant ", 0), 0u) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+}
+
+// Refused before anything opens: without a display the program would otherwise stop
+// with run-time error 61.
+TEST(HoravantCommandLine, AWrongArgumentIsOneLineAndExitCodeTwo) {
+  struct Case {
+    std::vector<std::string> argv;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{HV_HORAVANT, "--bogus"}, "horavant: unknown option '--bogus'; see 'horavant --help'\n"},
+      {{HV_HORAVANT, "--clock", "--date", "later"}, "horavant: unexpected argument 'later'; see 'horavant --help'\n"},
+      {{HV_HORAVANT, "--help", "-v"}, "horavant: unknown option '-v'; see 'horavant --help'\n"},
+  };
+  for (const Case& c : cases) {
+    const Finished f = run(c.argv, no_display, 10000);
+    EXPECT_EQ(f.status, 2) << c.message;
+    EXPECT_EQ(f.err, c.message);
+    EXPECT_EQ(f.out, "");
+  }
+}
+
+std::uint32_t rgb(std::uint8_t colour) {
+  const Rgb& c = palette()[colour];
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
+class CommandLineWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { HV_REQUIRE_X(server); }
+
+  // The colour at the centre of a screen pixel of the 640 x 480 clock.
+  static std::uint32_t at(const Shot& s, int x, int y) {
+    const Rect a = place_picture(s.w, s.h, 640, 480).area;
+    return s.at(a.x0 + (2 * x + 1) * a.width() / 1280, a.y0 + (2 * y + 1) * a.height() / 960);
+  }
+  // Window pixels of the colour over a rectangle of clock pixels.
+  static int count(const Shot& s, std::uint8_t colour, int x0, int y0, int x1, int y1) {
+    const Rect a = place_picture(s.w, s.h, 640, 480).area;
+    int n = 0;
+    for (int wy = a.y0 + y0 * a.height() / 480; wy < a.y0 + (y1 + 1) * a.height() / 480; ++wy)
+      for (int wx = a.x0 + x0 * a.width() / 640; wx < a.x0 + (x1 + 1) * a.width() / 640; ++wx)
+        n += s.at(wx, wy) == rgb(colour) ? 1 : 0;
+    return n;
+  }
+  // The dial's 12 o'clock stroke on black, the date on row 20 and the time on row 22.
+  static bool clock_with_date_and_time(const Shot& s) {
+    return s.w > 0 && at(s, 300, 60) == rgb(7) && at(s, 0, 0) == rgb(0) && count(s, 8, 264, 304, 343, 319) > 100 &&
+           count(s, 8, 272, 336, 335, 351) > 100;
+  }
+  // The title screen and the menu phase are dark grey all over.
+  static bool menu_phase(const Shot& s) { return s.w > 0 && at(s, 100, 100) == rgb(8) && at(s, 600, 400) == rgb(8); }
+
+  // Screenshots for a while: how many showed the menu phase, and the last one.
+  std::pair<int, Shot> watch(unsigned long window, double seconds) {
+    int grey = 0;
+    Shot s;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      const Shot now = screenshot(server, window);
+      if (now.w == 0) continue;
+      grey += menu_phase(now) ? 1 : 0;
+      s = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {grey, s};
+  }
+
+  std::string prop(unsigned long window, const char* name) {
+    return server.tool({"xprop", "-id", std::to_string(window), name});
+  }
+
+  XServer server;
+};
+
+TEST_F(CommandLineWindow, ClockStartsAtTheClockAndAKeyBringsItBackThere) {
+  Child horavant({HV_HORAVANT, "--clock", "--date", "--digital"}, server.env());
+  const unsigned long window = server.horavant_window();
+  ASSERT_NE(window, 0u);
+  auto [grey, shot] = watch(window, 2.5);
+  EXPECT_EQ(grey, 0);
+  EXPECT_TRUE(clock_with_date_and_time(shot));
+
+  server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+  server.tool({"xdotool", "key", "x"});
+  std::tie(grey, shot) = watch(window, 3);
+  EXPECT_EQ(grey, 0);
+  EXPECT_TRUE(clock_with_date_and_time(shot));
+  // How the program ends is the window tests' matter; this one is simply stopped.
+}
+
+// Full screen needs a window manager to carry it out; openbox is one.
+TEST_F(CommandLineWindow, FullScreenStartsInFullScreen) {
+  if (!on_path("openbox")) {
+    if (std::getenv("CI")) FAIL() << "openbox is missing: apt-get install openbox";
+    GTEST_SKIP() << "openbox is missing: apt-get install openbox";
+  }
+  Child wm({"openbox"}, server.env());
+  for (int i = 0; i < 100 && server.tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Without the option the window is the usual one, smaller than the screen.
+  for (const bool full_screen : {true, false}) {
+    SCOPED_TRACE(full_screen ? "--fullscreen" : "no --fullscreen");
+    // The first run's window has gone with its program.
+    for (int i = 0; i < 100 && !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<std::string> argv{HV_HORAVANT, "--clock", "--date", "--digital"};
+    if (full_screen) argv.emplace_back("--fullscreen");
+    Child horavant(argv, server.env());
+    const unsigned long window = server.horavant_window();
+    ASSERT_NE(window, 0u);
+    const auto whole_screen = [](const Shot& x) { return x.w == 1280 && x.h == 1024; };
+    Shot s;
+    for (int i = 0; i < 100; ++i) {
+      s = screenshot(server, window);
+      if (whole_screen(s) == full_screen && clock_with_date_and_time(s)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(whole_screen(s), full_screen) << s.w << "x" << s.h;
+    EXPECT_TRUE(clock_with_date_and_time(s));
+    EXPECT_EQ(prop(window, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos, full_screen);
+  }
+}
+
+}  // namespace
+}  // namespace hv::test

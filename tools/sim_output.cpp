@@ -1,0 +1,215 @@
+#include "sim_output.hpp"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/png.hpp"
+
+namespace hv::sim {
+
+namespace {
+
+[[noreturn]] void fail_with(int error) { throw WriteError{std::strerror(error)}; }
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Refuses what is not a plain file.
+void check_kind(mode_t mode) {
+  if (S_ISREG(mode)) return;
+  if (S_ISDIR(mode)) fail_with(EISDIR);
+  if (S_ISCHR(mode) || S_ISBLK(mode)) throw WriteError{"it is a device, not a file"};
+  if (S_ISFIFO(mode)) throw WriteError{"it is a FIFO, not a file"};
+  if (S_ISSOCK(mode)) throw WriteError{"it is a socket, not a file"};
+  throw WriteError{"it is not a file"};
+}
+
+struct Target {
+  std::string path;
+  std::optional<struct stat> now;  // the file there now, if any
+};
+
+// The path with its symbolic links followed; it need not exist.
+Target resolve(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0;; ++hops) {
+    if (p.empty() || p.back() == '/') fail_with(p.empty() ? ENOENT : EISDIR);
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT) return Target{p, std::nullopt};
+      fail_with(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      check_kind(st.st_mode);
+      return Target{p, st};
+    }
+    if (hops == 40) fail_with(ELOOP);
+    std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = 0;
+    while ((n = ::readlink(p.c_str(), link.data(), link.size())) == static_cast<ssize_t>(link.size())) {
+      link.resize(link.size() * 2);
+    }
+    if (n < 0) fail_with(errno);
+    const std::string to(link.data(), static_cast<std::size_t>(n));
+    p = to.front() == '/' ? to : folder_of(p) + "/" + to;
+  }
+}
+
+mode_t file_mode_for_new() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Temporary files to remove when a signal ends the tool.
+std::array<std::atomic<const char*>, 4> temporaries{};
+
+const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds back the signals that remove temporary files while it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : cleanup_signals) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
+void on_signal(int sig) {
+  for (auto& t : temporaries) {
+    if (const char* p = t.load()) ::unlink(p);
+  }
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+std::string check_target(const std::string& path) {
+  const std::string target = resolve(path).path;
+  if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) fail_with(errno);
+  return target;
+}
+
+SafeFile::SafeFile(const std::string& path) {
+  const Target resolved = resolve(path);
+  target_ = resolved.path;
+  std::string name = target_.substr(target_.rfind('/') + 1);
+  if (name.size() > 200) name.resize(200);  // room for the suffix within a name's limit
+  temp_ = folder_of(target_) + "/." + name + ".XXXXXX";
+  // No signal between the file's making and its listing for removal.
+  const SignalsHeld held;
+  const int fd = ::mkstemp(temp_.data());
+  if (fd < 0) {
+    temp_.clear();
+    fail_with(errno);
+  }
+  for (std::size_t i = 0; i < temporaries.size(); ++i) {
+    const char* none = nullptr;
+    if (temporaries[i].compare_exchange_strong(none, temp_.c_str())) {
+      slot_ = static_cast<int>(i);
+      break;
+    }
+  }
+  // The new file gets the permissions of the one it replaces (and its owner where
+  // that may be given), or the usual ones.
+  if (resolved.now) {
+    // Where the owner may not be given, the file becomes ours.
+    const int kept = ::fchown(fd, resolved.now->st_uid, resolved.now->st_gid);
+    static_cast<void>(kept);
+  }
+  const mode_t mode = resolved.now ? (resolved.now->st_mode & 07777) : file_mode_for_new();
+  if (::fchmod(fd, mode) != 0 || (f_ = ::fdopen(fd, "wb")) == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    discard();
+    fail_with(error);
+  }
+}
+
+SafeFile::~SafeFile() { discard(); }
+
+void SafeFile::discard() {
+  if (f_ != nullptr) {
+    std::fclose(f_);
+    f_ = nullptr;
+  }
+  // Removed before it leaves the list, so that a signal in between finds it.
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (slot_ >= 0) {
+    temporaries[static_cast<std::size_t>(slot_)].store(nullptr);
+    slot_ = -1;
+  }
+  temp_.clear();
+}
+
+void SafeFile::fail(int error) {
+  discard();
+  if (error == 0) error = EIO;
+  fail_with(error);
+}
+
+void SafeFile::commit() {
+  if (std::fflush(f_) != 0 || ::fsync(fileno(f_)) != 0) fail(errno);
+  const int closed = std::fclose(f_);
+  f_ = nullptr;
+  if (closed != 0) fail(errno);
+  // What stands at the target now may have changed since the start.
+  struct stat st {};
+  if (::lstat(target_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) {
+    discard();
+    check_kind(st.st_mode);
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (slot_ >= 0) temporaries[static_cast<std::size_t>(slot_)].store(nullptr);
+  slot_ = -1;
+  temp_.clear();
+}
+
+void remove_temporaries_on_signals() {
+  for (const int sig : cleanup_signals) std::signal(sig, on_signal);
+}
+
+void write_shot(const std::string& path, const Framebuffer& fb) {
+  SafeFile file(path);
+  if (!write_png(file.stream(), fb)) file.fail(errno);
+  file.commit();
+}
+
+ToneLog::ToneLog(const std::string& path) {
+  if (!path.empty()) file_.emplace(path);
+}
+
+void ToneLog::add(std::int64_t start_ns, std::int64_t end_ns, double hz) {
+  if (!file_) return;
+  if (std::fprintf(file_->stream(), "%.4f %.4f %.2f\n", static_cast<double>(start_ns) / 1e9,
+                   static_cast<double>(end_ns) / 1e9, hz) < 0) {
+    file_->fail(errno);
+  }
+}
+
+void ToneLog::commit() {
+  if (file_) file_->commit();
+}
+
+}  // namespace hv::sim
