@@ -1,6 +1,7 @@
 // The window on screens of every shape: its default size, full screen with and without
 // a window manager, the screen saver, and quick clicks.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -156,6 +157,31 @@ TEST(SdlPresentation, FullScreenIsWholeAndCentredAndGoesBackToTheWindowAsItWas) 
     xdotool(server, {"key", "q"});
     EXPECT_EQ(probe.line(3000), "key 113 16 71");
     EXPECT_EQ(probe.wait(5000), 0) << probe.err();
+  }
+}
+
+// Started in full screen, with a window manager or without: the whole screen, and
+// F11 gives the default window.
+TEST(SdlPresentation, TheRealProgramStartedInFullScreenCoversTheScreenAndGoesToItsWindow) {
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "openbox" : "no window manager");
+    XServer server({1600, 900, manager});
+    HV_REQUIRE_X(server);
+    EnvChanges env = server.env();
+    Child horavant({HV_HORAVANT, "--fullscreen"}, env);
+    const unsigned long win = server.horavant_window();
+    ASSERT_NE(win, 0u);
+    const Geometry screen{0, 0, 1600, 900};
+    for (int i = 0; i < 60 && geometry(server, win) != screen; ++i) sleep_s(0.05);
+    EXPECT_EQ(geometry(server, win), screen);
+    xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
+    xdotool(server, {"key", "F11"});
+    for (int i = 0; i < 60 && geometry(server, win).w != 1080; ++i) sleep_s(0.05);
+    const Geometry g = geometry(server, win);
+    EXPECT_EQ(g.w, 1080);  // 4:3 within 90 % of 1600 x 900
+    EXPECT_EQ(g.h, 810);
+    kill(horavant.pid(), SIGTERM);
+    EXPECT_EQ(horavant.wait(5000), 143) << horavant.err();
   }
 }
 
