@@ -277,6 +277,7 @@ bool SdlHost::next_event(InputEvent& event) {
 bool SdlHost::open_display(int width, int height) {
   Impl& m = *impl_;
   if (!m.video) {
+    watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), SDL_GetError());
       return false;
@@ -292,7 +293,6 @@ bool SdlHost::open_display(int width, int height) {
     }
     m.video = true;
     m.signals.wake_sdl(true);
-    watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
   }
   std::string error;
   if (!m.window.open(width, height, error)) {

@@ -61,9 +61,9 @@ void watch_x_connection(const std::string& program_name, int exit_code, void (*o
   lost_name = program_name;
   lost_code = exit_code;
   lost_hook = on_lost;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::string(driver) != "x11") return;
-  // Set after SDL's own, which it restores whenever it has caught an error itself.
+  // Set before SDL starts its video: SDL's own handler then passes errors on to this
+  // one, and SDL puts this one back when it quits, while its last messages to a
+  // window already gone may still come back.
   XErrorHandler before = XSetErrorHandler(on_x_error);
   if (before != on_x_error) earlier_handler = before;
   XSetIOErrorHandler(on_x_io_error);

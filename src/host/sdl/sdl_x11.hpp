@@ -10,9 +10,9 @@
 namespace hv {
 
 // From now on: a request on a window that has just gone (a race with the window
-// manager that nothing can avoid) is not fatal, and a lost connection ends the
-// process with the program's own line and exit_code, after on_lost (which must not
-// return to X).
+// manager, or SDL's wake-up messages at the end, that nothing can avoid) is not
+// fatal, and a lost connection ends the process with the program's own line and
+// exit_code, after on_lost. Called before SDL's video starts.
 void watch_x_connection(const std::string& program_name, int exit_code, void (*on_lost)());
 
 // The window's size as the X server has it now, in pixels.
