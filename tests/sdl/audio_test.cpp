@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -20,9 +21,7 @@ std::size_t lines_with(const std::string& text, const std::string& what) {
 }
 
 std::size_t line_count(const std::string& text) {
-  std::size_t n = 0;
-  for (const char c : text) n += c == '\n' ? 1 : 0;
-  return n;
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 TEST(SdlAudio, WithoutADeviceOnlyTheProgramsOwnLine) {
