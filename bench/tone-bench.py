@@ -1,40 +1,114 @@
 #!/usr/bin/env python3
-"""Tones through SDL's disk audio driver: how long after the program's request the
-first sample goes out (from the host's own log), and how long each tone lasts in
-the rendered file against its length in ticks. Exits 1 when a target is missed.
+"""Tones through a real sound server: a private PulseAudio with a null sink, recorded
+from its monitor while the window host's probe plays a tick tone, tick tones a few
+ticks apart and the hourly chime's sweep of 34 tones. For each tone: how long after
+the program's request it sounds at the sink, and how long it lasts there against the
+length the program asked for. Exits 1 when a target is missed.
+
+The recording is put on the monotonic clock by the arrival of its chunks: a sample
+cannot have sounded later than the chunk that brought it arrived, so the earliest
+arrival, less the samples before it, bounds when each sample sounded. Delays are
+thus upper bounds, by the few milliseconds the monitor takes.
+
+Inside the sweep the tones follow each other without a gap; each onset is found
+from the zero crossings on both sides of it (the wave keeps its phase).
 
 Usage: bench/tone-bench.py [--build build] [--runs 5]
+Needs: pulseaudio and pulseaudio-utils (pulseaudio, pactl, parec).
 """
 import argparse
 import os
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 RATE = 48000
+PIT = 1193180
 
 
-def run(probe, program, tmp):
-    path = os.path.join(tmp, program + ".raw")
-    env = {**os.environ, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path, "SDL_VIDEODRIVER": "dummy"}
-    out = subprocess.run([probe, program], env=env, stdout=subprocess.PIPE, text=True, check=True).stdout
+class Pulse:
+    """A private PulseAudio server with one null sink, gone again on stop()."""
+
+    def __init__(self, tmp):
+        self.socket = os.path.join(tmp, "native")
+        self.env = {**os.environ, "HOME": tmp, "XDG_RUNTIME_DIR": tmp, "PULSE_RUNTIME_PATH": tmp,
+                    "PULSE_SERVER": "unix:" + self.socket}
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disable-shm=yes", "--log-target=stderr",
+             "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
+             "-L", f"module-null-sink sink_name=hv rate={RATE} channels=1"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return
+            time.sleep(0.1)
+        self.stop()
+        sys.exit("pulseaudio did not start")
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Recorder(threading.Thread):
+    """Records the sink's monitor, noting when each chunk arrived."""
+
+    def __init__(self, pulse):
+        super().__init__(daemon=True)
+        self.proc = subprocess.Popen(
+            ["parec", "-d", "hv.monitor", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
+             "--latency-msec=5"], env=pulse.env, stdout=subprocess.PIPE)
+        self.data = bytearray()
+        self.arrivals = []  # (monotonic ns, samples received so far)
+
+    def run(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 960)
+            if not chunk:
+                return
+            now = time.monotonic_ns()
+            self.data += chunk
+            self.arrivals.append((now, len(self.data) // 2))
+
+    def stop(self):
+        self.proc.terminate()
+        self.join(5)
+
+    def samples(self):
+        return memoryview(bytes(self.data[:len(self.data) // 2 * 2])).cast("h")
+
+    def clock(self, t0, t1):
+        """ns of sample 0 for the chunks that arrived between t0 and t1."""
+        return min(t - n * 1e9 / RATE for t, n in self.arrivals if t0 <= t <= t1)
+
+
+def play(probe, program, pulse):
+    env = {**pulse.env, "SDL_AUDIODRIVER": "pulseaudio", "SDL_VIDEODRIVER": "dummy"}
+    out = subprocess.run([probe, program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         text=True, check=True).stdout
     tones = []
     for line in out.splitlines():
         w = line.split()
         if w and w[0] == "tone":
-            tones.append({"on_frame": float(w[1]), "off_frame": float(w[2]), "on_ns": int(w[4]),
-                          "off_ns": int(w[5]), "sounded_ns": int(w[6])})
-    raw = open(path, "rb").read()
-    os.remove(path)
-    samples = memoryview(raw).cast("h")
-    return tones, samples
+            tones.append({"hz": float(w[3]), "on_ns": int(w[4]), "off_ns": int(w[5])})
+    return tones
 
 
-def runs_of_sound(samples):
-    """[first, last] sample of each stretch of signal, gaps of silence between."""
+def stretches(s, a, b):
+    """[first, last] sample of each stretch of sound within [a, b)."""
     out, start, last = [], None, None
-    for i, v in enumerate(samples):
-        if v != 0:
+    for i in range(max(a, 0), min(b, len(s))):
+        if s[i] != 0:
             if start is None or i - last > 48:
                 if start is not None:
                     out.append((start, last))
@@ -45,51 +119,128 @@ def runs_of_sound(samples):
     return out
 
 
+def crossings(s, first, last):
+    """Zero crossings (sub-sample, by linear interpolation) between first and last."""
+    out = []
+    for i in range(first + 1, last + 1):
+        if (s[i] >= 0) != (s[i - 1] >= 0):
+            out.append(i - 1 + s[i - 1] / (s[i - 1] - s[i]))
+    return out
+
+
+def changes(s, first, last, pitches, predicted):
+    """Sample positions where each pitch after the first takes over. Around each
+    predicted change, the crossings of the old pitch and those of the new one each
+    lie on a line of known slope (the half period); the wave keeps its phase, so the
+    change is where the two lines give the same phase."""
+    xs = crossings(s, first, last)
+    found = []
+    for new in range(1, len(pitches)):
+        h_old, h_new = RATE / (2 * pitches[new - 1]), RATE / (2 * pitches[new])
+        k = next((j for j, x in enumerate(xs) if x >= predicted[new]), None)
+        if k is None or k < 16 or k + 16 > len(xs):
+            return None
+        old = range(k - 15, k - 5)
+        nxt = range(k + 5, k + 15)
+        a = statistics.fmean(xs[j] - j * h_old for j in old)
+        b = statistics.fmean(xs[j] - j * h_new for j in nxt)
+        if max(abs(xs[j] - a - j * h_old) for j in old) > 1 or max(abs(xs[j] - b - j * h_new) for j in nxt) > 1:
+            return None  # not a clean change of pitch here
+        found.append((a * h_new - b * h_old) / (h_new - h_old))
+    return found
+
+
+def pit_hz(f):
+    return PIT / (PIT // f)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default="build")
     ap.add_argument("--runs", type=int, default=5)
     opt = ap.parse_args()
+    for tool in ("pulseaudio", "pactl", "parec"):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is missing: apt-get install pulseaudio pulseaudio-utils")
     probe = os.path.join(opt.build, "tests", "hv_sdl_probe")
     tmp = tempfile.mkdtemp(prefix="hv-tones-")
-    opening, open_already, in_sweep, length_err = [], [], [], []
-    for _ in range(opt.runs):
-        for program in ("tone", "tones", "sweep"):
-            tones, samples = run(probe, program, tmp)
-            for i, t in enumerate(tones):
-                delay = (t["sounded_ns"] - t["on_ns"]) / 1e6
-                # The first tone of a run opens the device; the others find it open.
-                (opening if i == 0 else in_sweep if program == "sweep" else open_already).append(delay)
-            if program != "sweep":
-                # Isolated tones: each stretch of signal in the file against its length in ticks.
-                stretches = runs_of_sound(samples)
-                if len(stretches) != len(tones):
-                    sys.exit(f"{program}: {len(stretches)} stretches of sound for {len(tones)} tones")
-                for (a, b), t in zip(stretches, tones):
-                    length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
-            else:
-                # Back to back: each tone where the host placed it, and the whole
-                # sweep in the file as long as the placed tones together.
-                for t in tones:
-                    length_err.append(abs((t["off_frame"] - t["on_frame"]) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
-                (a, b), = runs_of_sound(samples)
-                length_err.append(abs((b - a + 1) - (tones[-1]["off_frame"] - tones[0]["on_frame"])) / RATE * 1e3)
-    failed = []
+    pulse = Pulse(tmp)
+    rec = Recorder(pulse)
+    rec.start()
+    played = []
+    try:
+        # The monitor's first second comes in a burst; the clock is taken after it.
+        while len(rec.arrivals) < 200 or rec.arrivals[-1][1] < 2 * RATE:
+            time.sleep(0.1)
+        for _ in range(opt.runs):
+            for program in ("tone", "tones", "sweep"):
+                t0 = time.monotonic_ns()
+                tones = play(probe, program, pulse)
+                t1 = time.monotonic_ns()
+                played.append((program, tones, t0, t1))
+                time.sleep(0.3)
+        time.sleep(0.3)
+    finally:
+        rec.stop()
+        pulse.stop()
+        shutil.rmtree(tmp, ignore_errors=True)
 
-    def line(name, values, limit):
-        ok = max(values) <= limit
-        if not ok:
-            failed.append(name)
-        print(f"{name:44} median {sorted(values)[len(values) // 2]:6.2f} ms  worst {max(values):6.2f} ms  "
-              f"<= {limit} ms {'ok' if ok else 'MISSED'}  ({len(values)} tones)")
+    s = rec.samples()
+    failed_runs = []
+    opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
+    for program, tones, t0, t1 in played:
+        zero = rec.clock(t0, t1 + 300_000_000)
+        at = lambda n: zero + n * 1e9 / RATE
+        index = lambda ns: int((ns - zero) * RATE / 1e9)
+        found = stretches(s, index(t0), index(t1) + RATE // 10)
+        if program != "sweep":
+            if len(found) != len(tones):
+                sys.exit(f"{program}: {len(found)} stretches of sound for {len(tones)} tones")
+            for i, ((a, b), t) in enumerate(zip(found, tones)):
+                (opening if i == 0 else open_already).append((at(a) - t["on_ns"]) / 1e6)
+                length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
+            continue
+        if len(found) != 1:
+            gaps = ", ".join(f"{(c - b) / RATE * 1e3:.1f} ms" for (_, b), (c, _) in zip(found, found[1:]))
+            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout")
+            failed_runs.append("sweep dropout")
+            continue
+        a, b = found[0]
+        predicted = [a + (t["on_ns"] - tones[0]["on_ns"]) * RATE / 1e9 for t in tones]
+        onsets = [a] + (changes(s, a, b, [t["hz"] for t in tones], predicted) or [])
+        if len(onsets) != len(tones):
+            sys.exit(f"sweep: {len(onsets)} onsets found for {len(tones)} tones")
+        ends = onsets[1:] + [b + 1]
+        opening.append((at(a) - tones[0]["on_ns"]) / 1e6)
+        for i, t in enumerate(tones):
+            if i > 0:
+                in_sweep.append((at(onsets[i]) - t["on_ns"]) / 1e6)
+            asked = ((tones[i + 1]["on_ns"] if i + 1 < len(tones) else t["off_ns"]) - t["on_ns"]) / 1e6
+            sweep_len_err.append(abs((ends[i] - onsets[i]) / RATE * 1e3 - asked))
+        # Each tone at its pitch, checked on the recording.
+        for i, t in enumerate(tones):
+            if abs(t["hz"] - pit_hz(round(t["hz"]))) > 0.01:
+                sys.exit(f"sweep: tone {i} asked at {t['hz']} Hz")
 
-    line("request to first sample, device opened", opening, 60)
-    line("request to first sample, device open", open_already, 30)
-    # The disk driver plays slower than the clock (a 10 ms buffer every 10.3 ms or
-    # so); back to back, the lag cannot be taken back without shortening tones.
-    print(f"{'  within the chime sweep (disk driver lag)':44} median {sorted(in_sweep)[len(in_sweep) // 2]:6.2f} ms  "
-          f"worst {max(in_sweep):6.2f} ms")
-    line("tone length in the file against its ticks", length_err, 1)
+    failed = list(failed_runs)
+
+    def line(name, values, limit=None):
+        med, worst = statistics.median(values), max(values)
+        verdict = ""
+        if limit is not None:
+            ok = worst <= limit
+            verdict = f"<= {limit} ms {'ok' if ok else 'MISSED'}"
+            if not ok:
+                failed.append(name)
+        print(f"{name:46} median {med:6.2f} ms  worst {worst:6.2f} ms  min {min(values):6.2f} ms  "
+              f"{verdict}  ({len(values)})")
+
+    print(f"PulseAudio null sink, recorded from its monitor; {opt.runs} runs")
+    line("request to sound, first tone (device opened)", opening, 80)
+    line("request to sound, device open", open_already, 40)
+    line("request to sound, tones 2-34 of the sweep", in_sweep, 40)
+    line("isolated tone length against the request", length_err, 1)
+    line("sweep tone length against the request", sweep_len_err, 1)
     return 1 if failed else 0
 
 

@@ -55,13 +55,17 @@ TEST(Letterbox, WindowPointsMapToScreenPixelsClamped) {
   }
 }
 
-TEST(Letterbox, DefaultWindowIsTheLargestWholeMultipleThatFits) {
+TEST(Letterbox, DefaultWindowIsTheLargestFourByThreeInNinetyPercentOfTheDesktop) {
   struct Case {
-    int w, h, scale;
+    int usable_w, usable_h, w, h;
   };
-  for (const Case c : {Case{1280, 1024, 2}, Case{1920, 1050, 2}, Case{1920, 1080, 2}, Case{2560, 1400, 2},
-                       Case{3840, 2100, 4}, Case{800, 600, 1}, Case{600, 400, 1}, Case{1279, 2000, 1}}) {
-    EXPECT_EQ(default_window_scale(c.w, c.h), c.scale) << c.w << "x" << c.h;
+  for (const Case c : {Case{1280, 1024, 1152, 864}, Case{1366, 768, 920, 690}, Case{800, 600, 720, 540},
+                       Case{1920, 1080, 1296, 972}, Case{1920, 1050, 1260, 945}, Case{1080, 1920, 972, 729},
+                       Case{3840, 2160, 2592, 1944}, Case{640, 480, 576, 432}, Case{300, 200, 320, 240},
+                       Case{0, 0, 320, 240}}) {
+    const WindowSize s = default_window_size(c.usable_w, c.usable_h);
+    EXPECT_EQ(s.w, c.w) << c.usable_w << "x" << c.usable_h;
+    EXPECT_EQ(s.h, c.h) << c.usable_w << "x" << c.usable_h;
   }
 }
 

@@ -1,5 +1,7 @@
 // Small programs on the real machine, for the window, keyboard, mouse and speaker
 // tests and for measurements. The first argument names the program.
+#include <SDL.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -135,11 +137,43 @@ void tone_program() {
   hv::end_program();
 }
 
-void sweep_program() {
-  hv::pause(1);
+void sweep_tones() {
   for (std::int16_t f = 180; f <= 310; f = static_cast<std::int16_t>(f + 10)) hv::sound(f, 1);
   for (std::int16_t f = 320; f >= 130; f = static_cast<std::int16_t>(f - 10)) hv::sound(f, 1);
+}
+
+void sweep_program() {
+  hv::pause(1);
+  sweep_tones();
   hv::end_program();
+}
+
+// The hourly chime's sweep in a window, over and over.
+void chime_program() {
+  draw_480();
+  hv::give_processor();
+  say("ready");
+  for (;;) sweep_tones();
+}
+
+// A picture of SDL's that is never given back, for the leak checker to find.
+void leak_program() {
+  draw_350();
+  hv::give_processor();
+  static SDL_Surface* volatile lost;
+  lost = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_XRGB8888);
+  say(lost ? "leaked" : "no surface");
+  lost = nullptr;
+  hv::end_program();
+}
+
+// A tick tone every second or so, for ever.
+void ticking_program() {
+  say("ready");
+  for (;;) {
+    hv::sound(420, 0);
+    hv::pause(18);
+  }
 }
 
 // Tick tones a few ticks apart, the device staying open between them.
@@ -172,6 +206,9 @@ void entry() {
   if (what == "sweep") sweep_program();
   if (what == "ticks") ticks_program();
   if (what == "tones") tones_program();
+  if (what == "chime") chime_program();
+  if (what == "ticking") ticking_program();
+  if (what == "leak") leak_program();
   hv::runtime_error(5);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -103,6 +104,33 @@ TEST(SquareWave, BackToBackTonesEachStartAfresh) {
   // The second tone begins with its rising half wave, like the first.
   EXPECT_GT(s[static_cast<std::size_t>(len + 10 + 20)], amplitude / 2);
   EXPECT_GT(s[30], amplitude / 2);
+}
+
+// Switched on while sounding, the wave takes the new pitch from the point of its half
+// wave it has reached: the half wave across the change lies between the two.
+TEST(SquareWave, ANewPitchWhileSoundingKeepsThePhase) {
+  SquareWave w(rate, amplitude);
+  const double h180 = rate / 360, h190 = rate / 380;
+  w.switch_on(10, 180);
+  const double change = 10 + 20.4 * h180;  // four tenths into a half wave
+  w.switch_on(change, 190);
+  const double off = change + 30 * h190;
+  w.switch_off(off);
+  const auto s = render(w, 12000);
+  std::vector<std::size_t> edges;
+  for (std::size_t i = 12; static_cast<double>(i) < off - 2; ++i) {
+    if ((s[i] >= 0) != (s[i - 1] >= 0)) edges.push_back(i);
+  }
+  for (std::size_t k = 1; k < edges.size(); ++k) {
+    const double run = static_cast<double>(edges[k] - edges[k - 1]);
+    EXPECT_GE(run, h190 - 1) << "half wave " << k;
+    EXPECT_LE(run, h180 + 1) << "half wave " << k;
+  }
+  // The half wave across the change: 0.4 of one at 180 Hz, 0.6 of one at 190 Hz.
+  const auto across =
+      std::find_if(edges.begin(), edges.end(), [&](std::size_t e) { return static_cast<double>(e) > change; });
+  ASSERT_NE(across, edges.end());
+  EXPECT_NEAR(static_cast<double>(*across) - change, 0.6 * h190, 1.0);
 }
 
 TEST(SquareWave, LateSwitchTakesEffectAtOnce) {

@@ -32,6 +32,9 @@ Point window_to_screen(const Placement& p, int screen_w, int screen_h, int wx, i
   return s;
 }
 
-int default_window_scale(int usable_w, int usable_h) { return std::max(1, std::min(usable_w / 640, usable_h / 480)); }
+WindowSize default_window_size(int usable_w, int usable_h) {
+  const long long k = std::max(80LL, std::min(9LL * usable_w / 40, 9LL * usable_h / 30));
+  return WindowSize{static_cast<int>(4 * k), static_cast<int>(3 * k)};
+}
 
 }  // namespace hv

@@ -19,8 +19,11 @@ Placement place_picture(int window_w, int window_h, int screen_w, int screen_h);
 // The screen pixel under a window pixel; outside the picture, the nearest edge pixel.
 Point window_to_screen(const Placement& p, int screen_w, int screen_h, int wx, int wy);
 
-// The default window: the largest whole multiple of 640 x 480 within the desktop's
-// usable area, and never less than 1.
-int default_window_scale(int usable_w, int usable_h);
+struct WindowSize {
+  int w = 0, h = 0;
+};
+// The default window: the largest 4:3 size within 90 % of the desktop's usable area
+// in both directions, in whole steps of 4 x 3, and never less than 320 x 240.
+WindowSize default_window_size(int usable_w, int usable_h);
 
 }  // namespace hv

@@ -42,6 +42,15 @@ void SquareWave::render(std::int16_t* out, int n) {
         const Switch s = events_.front();
         events_.pop_front();
         const double at = std::max(s.at, static_cast<double>(next_));
+        if (on_ && s.hz > 0) {
+          // A new pitch while sounding: the wave goes on from the same point of its
+          // half cycle, with no step, so that a run of tones does not click.
+          const double half = rate_ / (2 * s.hz);
+          const double into = std::clamp((at - (start_ + static_cast<double>(edge_ - 1) * half_)) / half_, 0.0, 1.0);
+          start_ = at - (static_cast<double>(edge_ - 1) + into) * half;
+          half_ = half;
+          continue;
+        }
         const double target = s.hz > 0 ? amplitude_ : 0.0;
         step(at, target, now_corr, next_corr);
         level_ = target;

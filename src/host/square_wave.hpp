@@ -13,7 +13,8 @@ class SquareWave {
   SquareWave(double sample_rate, double amplitude);
 
   // Positions are in samples of this stream, not earlier than position(); a switch
-  // that comes too late takes effect at once.
+  // that comes too late takes effect at once. Switched on while on, the wave keeps
+  // its phase and takes the new pitch.
   void switch_on(double at, double hz);
   void switch_off(double at);
 

@@ -98,6 +98,13 @@ class CommandLineWindow : public ::testing::Test {
     return {grey, s};
   }
 
+  // Twice 640 x 480, so that the checks meet whole pixels rather than blended edges
+  // (the default window is 90 % of the desktop, not a whole multiple).
+  void twice_640x480(unsigned long window) {
+    server.tool({"xdotool", "windowmove", std::to_string(window), "0", "0"});
+    server.tool({"xdotool", "windowsize", std::to_string(window), "1280", "960"});
+  }
+
   std::string prop(unsigned long window, const char* name) {
     return server.tool({"xprop", "-id", std::to_string(window), name});
   }
@@ -109,6 +116,7 @@ TEST_F(CommandLineWindow, ClockStartsAtTheClockAndAKeyBringsItBackThere) {
   Child horavant({HV_HORAVANT, "--clock", "--date", "--digital"}, server.env());
   const unsigned long window = server.horavant_window();
   ASSERT_NE(window, 0u);
+  twice_640x480(window);
   auto [grey, shot] = watch(window, 2.5);
   EXPECT_EQ(grey, 0);
   EXPECT_TRUE(clock_with_date_and_time(shot));
@@ -143,6 +151,7 @@ TEST_F(CommandLineWindow, FullScreenStartsInFullScreen) {
     Child horavant(argv, server.env());
     const unsigned long window = server.horavant_window();
     ASSERT_NE(window, 0u);
+    if (!full_screen) twice_640x480(window);
     const auto whole_screen = [](const Shot& x) { return x.w == 1280 && x.h == 1024; };
     Shot s;
     for (int i = 0; i < 100; ++i) {

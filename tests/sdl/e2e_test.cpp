@@ -70,6 +70,9 @@ TEST_F(EndToEnd, FromTheTitleThroughEveryPhaseToProgrammende) {
   const std::string icon = server.tool({"xprop", "-len", "1000000", "-id", std::to_string(window), "_NET_WM_ICON"});
   EXPECT_NE(icon.find("Icon (256 x 256)"), std::string::npos) << icon.substr(0, 200);
   server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+  // Twice 640 x 480, so that the checks below meet whole pixels, not blended edges.
+  server.tool({"xdotool", "windowmove", std::to_string(window), "0", "0"});
+  server.tool({"xdotool", "windowsize", std::to_string(window), "1280", "960"});
 
   // The title screen: the small clock's red face, the panel's dark grey.
   wait_for([&](const Shot& s) { return at(s, 350, 245, 185) == rgb(4) && at(s, 350, 100, 100) == rgb(8); }, 10);

@@ -56,6 +56,9 @@ TEST_F(HeldKey, ThroughTheCurtainAndTheClockStart) {
   const unsigned long win = server.horavant_window();
   ASSERT_NE(win, 0u);
   xdotool({"windowfocus", "--sync", std::to_string(win)});
+  // Twice 640 x 480: the rows and places below are counted in that window.
+  xdotool({"windowmove", std::to_string(win), "0", "0"});
+  xdotool({"windowsize", std::to_string(win), "1280", "960"});
   sleep_s(0.5);
   xdotool({"keydown", "a"});
   sleep_s(12);  // the curtain falls while the repeats pile up

@@ -131,6 +131,22 @@ Finished run(const std::vector<std::string>& argv, const EnvChanges& env, int ti
   return f;
 }
 
+std::string own_lines(const std::string& err) {
+  std::istringstream in(err);
+  std::string line, out;
+  bool in_block = false;
+  while (std::getline(in, line)) {
+    const bool rule = line.find_first_not_of('-') == std::string::npos && line.size() > 10;
+    if (rule) {
+      in_block = !in_block;
+      continue;
+    }
+    if (in_block || line.empty()) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
 bool on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   if (!path) return false;

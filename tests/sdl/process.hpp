@@ -47,6 +47,10 @@ struct Finished {
 };
 Finished run(const std::vector<std::string>& argv, const EnvChanges& env, int timeout_ms = 20000);
 
+// Standard error without what the leak checker adds in the sanitizer build (its
+// list of suppressions used), so that tests can count the program's own lines.
+std::string own_lines(const std::string& err);
+
 // Whether a program of that name is on the PATH.
 bool on_path(const std::string& name);
 

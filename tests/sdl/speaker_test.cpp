@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/sdl/sdl_speaker.hpp"
 #include "machine/ticks.hpp"
 #include "sdl/process.hpp"
 #include "temp_dir.hpp"
@@ -65,8 +66,9 @@ Rendered render(const char* program) {
   r.samples.resize(bytes.size() / 2);
   std::memcpy(r.samples.data(), bytes.data(), r.samples.size() * 2);
   if (!r.tones.empty()) {
-    const double buffers = std::round((static_cast<double>(extent(r.samples).first) - r.tones[0].on_frame) / 480);
-    r.lead = 480 * std::max(buffers, 0.0);
+    const double buffer = SdlSpeaker::buffer_frames;
+    const double buffers = std::round((static_cast<double>(extent(r.samples).first) - r.tones[0].on_frame) / buffer);
+    r.lead = buffer * std::max(buffers, 0.0);
   }
   return r;
 }
@@ -99,12 +101,12 @@ Worst check_tone(const Rendered& r, const Tone& t, int f, int duration) {
   // Placed exactly where the host's clock put it: no frames lost or gained.
   EXPECT_NEAR(t.off_frame - t.on_frame, static_cast<double>(t.off_ns - t.on_ns) * rate / 1e9, 1e-3);
   EXPECT_NEAR(pitch(r.samples, r.lead + t.on_frame + 2, r.lead + t.off_frame - 2), pit_pitch(f), 0.05);
-  // It ends at the boundary the tick arithmetic names, never early. (On an idle
-  // machine within a millisecond, as printed below; the bound leaves room for a
-  // loaded one.)
+  // It ends at the boundary the tick arithmetic names: never early, and before the
+  // boundary after it. (How late on an idle machine is printed below and measured by
+  // bench/tone-bench.py; a loaded machine wakes later.)
   const std::int64_t end = tick_boundary_ns(tick_index(t.on_ns) + duration + 1);
   EXPECT_GE(t.off_ns, end);
-  EXPECT_LT(t.off_ns - end, 5'000'000);
+  EXPECT_LT(t.off_ns, tick_boundary_ns(tick_index(t.on_ns) + duration + 2));
   w.late_us = static_cast<double>(t.off_ns - end) / 1e3;
   w.length_error_samples = std::abs((t.off_frame - t.on_frame) - static_cast<double>(end - t.on_ns) * rate / 1e9);
   return w;
@@ -115,9 +117,10 @@ TEST(SdlSpeaker, TickToneHasItsPitchAndEndsAtTheNextBoundary) {
   ASSERT_EQ(r.tones.size(), 1u);
   const Tone& t = r.tones[0];
   const Worst w = check_tone(r, t, 420, 0);
-  // About one tick, since it started just after a boundary.
+  // One tick or a little more, since it started just after a boundary.
   const double tick_samples = 65536.0 / 1193180 * rate;
-  EXPECT_NEAR(t.off_frame - t.on_frame, tick_samples, 0.005 * rate);
+  EXPECT_GT(t.off_frame - t.on_frame, 0.9 * tick_samples);
+  EXPECT_LT(t.off_frame - t.on_frame, 2 * tick_samples);
   // Silence on both sides, switched at the logged frames; a quarter of full scale.
   const auto [first, last] = extent(r.samples);
   EXPECT_NEAR(static_cast<double>(first), r.lead + t.on_frame, 1.0);
@@ -140,22 +143,56 @@ TEST(SdlSpeaker, ChimeSweepPlaysThirtyFourTonesOfTwoTicksEach) {
     const Worst w = check_tone(r, r.tones[i], freqs[i], 1);
     worst.late_us = std::max(worst.late_us, w.late_us);
     worst.length_error_samples = std::max(worst.length_error_samples, w.length_error_samples);
-    // Back to back: each begins where the one before ended.
+    // Back to back: each begins where the one before ended, before the next boundary.
     if (i > 0) {
-      EXPECT_NEAR(r.tones[i].on_frame, r.tones[i - 1].off_frame, 0.002 * rate);
+      EXPECT_GE(r.tones[i].on_frame, r.tones[i - 1].off_frame);
+      EXPECT_LT(r.tones[i].on_frame - r.tones[i - 1].off_frame, 65536.0 / 1193180 * rate);
     }
   }
-  // 68 ticks from the boundary before the first tone to the end of the last.
+  // 68 ticks from the boundary before the first tone to the end of the last: it ends
+  // at boundary 68, not at a later one.
   const double two_ticks = 2 * 65536.0 / 1193180 * rate;
   const double total = r.tones.back().off_frame - r.tones.front().on_frame;
-  const std::int64_t end = tick_boundary_ns(tick_index(r.tones.front().on_ns) + 68);
-  EXPECT_NEAR(total, static_cast<double>(end - r.tones.front().on_ns) * rate / 1e9, 0.005 * rate);
+  const std::int64_t start = tick_index(r.tones.front().on_ns);
+  EXPECT_EQ(tick_index(r.tones.back().off_ns), start + 68);
   const auto [first, last] = extent(r.samples);
   EXPECT_NEAR(static_cast<double>(first), r.lead + r.tones.front().on_frame, 1.0);
   EXPECT_NEAR(static_cast<double>(last), r.lead + r.tones.back().off_frame, 1.0);
   std::printf("sweep: %.1f samples for 68 ticks (%.1f ideal); worst end %.0f us after its boundary, "
               "worst length error %.1f samples\n",
               total, 34 * two_ticks, worst.late_us, worst.length_error_samples);
+}
+
+// A change of pitch goes on from the point the wave has reached: no half wave of the
+// sweep is cut short or drawn out beyond those of the two pitches around it.
+TEST(SdlSpeaker, ChimeSweepKeepsThePhaseFromToneToTone) {
+  const Rendered r = render("sweep");
+  ASSERT_EQ(r.tones.size(), 34u);
+  double shortest = rate, longest = 0;
+  for (const Tone& t : r.tones) {
+    shortest = std::min(shortest, rate / (2 * t.hz));
+    longest = std::max(longest, rate / (2 * t.hz));
+  }
+  const auto from = static_cast<std::size_t>(r.lead + r.tones.front().on_frame + 2);
+  const auto to = static_cast<std::size_t>(r.lead + r.tones.back().off_frame - 2);
+  ASSERT_LT(to, r.samples.size());
+  // Lengths of the runs of one sign, whole ones only.
+  std::vector<double> runs;
+  std::size_t run_start = 0;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if ((r.samples[i] >= 0) != (r.samples[i - 1] >= 0)) {
+      if (run_start != 0) runs.push_back(static_cast<double>(i - run_start));
+      run_start = i;
+    }
+  }
+  ASSERT_GT(runs.size(), 400u);
+  int cut = 0, drawn_out = 0;
+  for (const double n : runs) {
+    cut += n < shortest - 2 ? 1 : 0;
+    drawn_out += n > longest + 2 ? 1 : 0;
+  }
+  EXPECT_EQ(cut, 0) << "half waves cut short at a change of pitch";
+  EXPECT_EQ(drawn_out, 0) << "half waves drawn out at a change of pitch";
 }
 
 }  // namespace

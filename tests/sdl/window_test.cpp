@@ -64,8 +64,13 @@ TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
   const unsigned long win = server->horavant_window();
   ASSERT_NE(win, 0u);
 
-  // The default window: the largest multiple of 640 x 480 within 1280 x 1024.
-  Shot s = screenshot(*server, win);
+  // At twice 640 x 480 (the default size has its own test), every screen pixel of
+  // the 480-line screen is a 2 x 2 block further down.
+  xdotool({"windowmove", std::to_string(win), "0", "0"});
+  xdotool({"windowsize", std::to_string(win), "1280", "960"});
+  Shot s = shot_when(*server, win, [](const Shot& sh) {
+    return sh.w == 1280 && sh.h == 960 && sh.at(2, 2) == 0x555555u && sh.at(1278, 958) == 0xFFFF55u;
+  });
   ASSERT_EQ(s.w, 1280);
   ASSERT_EQ(s.h, 960);
   {

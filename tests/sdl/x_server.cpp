@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,10 +20,14 @@
 
 namespace hv::test {
 
-XServer::XServer() {
+XServer::XServer(ScreenSetup setup) {
   const std::array<const char*, 3> tools = {"Xvfb", "xdotool", "xwd"};
   if (const auto missing = std::find_if_not(tools.begin(), tools.end(), on_path); missing != tools.end()) {
     why_not_ = std::string(*missing) + " is missing: apt-get install xvfb xdotool x11-apps";
+    return;
+  }
+  if (setup.window_manager && !on_path("openbox")) {
+    why_not_ = "openbox is missing: apt-get install openbox";
     return;
   }
   int fd[2];
@@ -34,7 +39,8 @@ XServer::XServer() {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 2);
     const std::string out = std::to_string(fd[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    const std::string screen = std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -53,12 +59,48 @@ XServer::XServer() {
     return;
   }
   display_ = ":" + number;
+  if (setup.window_manager) start_window_manager();
+}
+
+void XServer::start_window_manager() {
+  wm_pid_ = fork();
+  if (wm_pid_ == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    setenv("DISPLAY", display_.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Managing once it has named itself on the root window.
+  for (int i = 0; i < 200; ++i) {
+    if (tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) return;
+    usleep(25000);
+  }
+  why_not_ = "openbox did not start";
+  display_.clear();
+}
+
+void XServer::kill_server() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void XServer::freeze(bool frozen) {
+  if (pid_ > 0) kill(pid_, frozen ? SIGSTOP : SIGCONT);
 }
 
 XServer::~XServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+  freeze(false);
+  for (const pid_t p : {wm_pid_, pid_}) {
+    if (p > 0) {
+      kill(p, SIGTERM);
+      waitpid(p, nullptr, 0);
+    }
   }
 }
 
@@ -111,6 +153,27 @@ bool XServer::pointer_visible() const {
   return visible;
 }
 
+bool XServer::set_screen_saver(int seconds) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  XSetScreenSaver(d, seconds, 0, PreferBlanking, AllowExposures);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
+bool XServer::screen_saver_on() const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  bool on = false;
+  if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
+    if (XScreenSaverQueryInfo(d, DefaultRootWindow(d), info)) on = info->state == ScreenSaverOn;
+    XFree(info);
+  }
+  XCloseDisplay(d);
+  return on;
+}
+
 namespace {
 
 std::uint32_t big_endian(const std::string& s, std::size_t at) {
@@ -130,11 +193,16 @@ int shift_of(std::uint32_t mask) {
 
 }  // namespace
 
-Shot screenshot(const XServer& x, unsigned long window) {
+namespace {
+
+Shot xwd(const XServer& x, const std::vector<std::string>& which) {
   Shot shot;
   const TestDir dir;
   const std::string path = dir.file("shot.xwd");
-  run({"xwd", "-silent", "-id", std::to_string(window), "-out", path}, x.env());
+  std::vector<std::string> argv{"xwd", "-silent"};
+  argv.insert(argv.end(), which.begin(), which.end());
+  argv.insert(argv.end(), {"-out", path});
+  run(argv, x.env());
   std::ifstream in(path, std::ios::binary);
   const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (s.size() < 100) return shot;
@@ -144,7 +212,9 @@ Shot screenshot(const XServer& x, unsigned long window) {
   const std::uint32_t rmask = big_endian(s, 56), gmask = big_endian(s, 60), bmask = big_endian(s, 64);
   const std::uint32_t ncolours = big_endian(s, 76);
   const std::size_t data = header + 12 * static_cast<std::size_t>(ncolours);
-  if (bpp != 32 || s.size() < data + static_cast<std::size_t>(line) * height) return shot;
+  // The root window's dump may call its 4-byte pixels 24 bits.
+  if ((bpp != 32 && !(bpp == 24 && line >= 4 * width)) || s.size() < data + static_cast<std::size_t>(line) * height)
+    return shot;
   shot.w = static_cast<int>(width);
   shot.h = static_cast<int>(height);
   shot.rgb.resize(static_cast<std::size_t>(width) * height);
@@ -162,5 +232,11 @@ Shot screenshot(const XServer& x, unsigned long window) {
     }
   return shot;
 }
+
+}  // namespace
+
+Shot screenshot(const XServer& x, unsigned long window) { return xwd(x, {"-id", std::to_string(window)}); }
+
+Shot screenshot_root(const XServer& x) { return xwd(x, {"-root"}); }
 
 }  // namespace hv::test

@@ -12,10 +12,16 @@
 
 namespace hv::test {
 
+struct ScreenSetup {
+  int width = 1280, height = 1024;
+  bool window_manager = false;  // openbox, for what only a window manager does
+};
+
 class XServer {
  public:
-  // Starts Xvfb with one 1280 x 1024 screen of 24 bits.
-  XServer();
+  // Starts Xvfb with one screen of 24 bits (1280 x 1024 unless told), and openbox on it
+  // when asked.
+  explicit XServer(ScreenSetup setup = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -36,9 +42,19 @@ class XServer {
   bool take_focus_away() const;
   // Whether the pointer shows anything where it is now (a hidden pointer is a blank image).
   bool pointer_visible() const;
+  // Lets the screen saver start after that many seconds without input.
+  bool set_screen_saver(int seconds) const;
+  // Whether the server's screen saver is showing now.
+  bool screen_saver_on() const;
+  // Ends the X server at once, as when a remote display goes away.
+  void kill_server();
+  // Stops the X server answering, as a hung one does, and lets it go on.
+  void freeze(bool frozen);
 
  private:
-  pid_t pid_ = -1;
+  void start_window_manager();
+
+  pid_t pid_ = -1, wm_pid_ = -1;
   std::string display_, why_not_;
 };
 
@@ -49,6 +65,8 @@ struct Shot {
 };
 // The window's picture as the X server holds it (xwd); empty on failure.
 Shot screenshot(const XServer& x, unsigned long window);
+// The whole screen as it shows now.
+Shot screenshot_root(const XServer& x);
 
 // Skips the test where the X tools cannot be had, but fails under CI.
 #define HV_REQUIRE_X(server)                                         \

@@ -15,6 +15,7 @@
 #include "host/sdl/sdl_speaker.hpp"
 #include "host/sdl/sdl_trace.hpp"
 #include "host/sdl/sdl_window.hpp"
+#include "host/sdl/sdl_x11.hpp"
 
 namespace hv {
 
@@ -37,11 +38,14 @@ void sleep_until_ns(std::int64_t t) {
 constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 // Without a window nothing can wake a wait early, so it looks for signals this often.
 constexpr std::int64_t windowless_slice_ns = 20'000'000;
+// The exit status when the X server goes away under the program (EX_IOERR).
+constexpr int lost_display_status = 74;
 
 }  // namespace
 
 struct SdlHost::Impl {
-  explicit Impl(AppIdentity id) : identity(std::move(id)), speaker(identity.name), window(identity) {}
+  explicit Impl(AppIdentity id)
+      : identity(std::move(id)), speaker(identity.name), window(identity), trace(identity.name) {}
 
   AppIdentity identity;
   SignalWatch signals;  // first, so that every thread SDL starts has the signals blocked
@@ -52,9 +56,19 @@ struct SdlHost::Impl {
   std::deque<InputEvent> pending;
   std::vector<InputEvent> scratch;
   std::uint8_t buttons = 0;
+  // Buttons as the program last took them, and those pressed since its poll began:
+  // a release of one of those waits for the next poll, so that every press is seen.
+  std::uint8_t taken_buttons = 0, pressed_this_poll = 0;
   bool video = false;
   bool quit = false;
-  bool ended_by_signal = false;
+  bool stopped = false;  // by the window or a signal: no tone plays out
+  bool toggle_pending = false;
+
+  // The speaker off, wherever the program is left.
+  void silence();
+  // The X server's last call: the speaker off before the process ends.
+  static inline Impl* live = nullptr;
+  static void display_lost();
 
   void handle(const SDL_Event& e);
   void mouse(int x, int y);
@@ -75,6 +89,19 @@ void SdlHost::Impl::mouse(int x, int y) {
   pending.push_back(m);
 }
 
+void SdlHost::Impl::silence() {
+  if (!speaker.sounding()) return;
+  const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
+  speaker.off(now);
+  trace.tone_off(now);
+}
+
+void SdlHost::Impl::display_lost() {
+  if (live == nullptr) return;
+  live->silence();
+  live->speaker.close();
+}
+
 void SdlHost::Impl::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: quit = true; break;
@@ -88,7 +115,8 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
     case SDL_KEYUP:
     case SDL_TEXTINPUT:
       scratch.clear();
-      if (keys.read(e, scratch) == KeyReader::HostKey::toggle_full_screen) window.toggle_full_screen();
+      // Toggles count by their net change, carried out once the events at hand are read.
+      if (keys.read(e, scratch) == KeyReader::HostKey::toggle_full_screen) toggle_pending = !toggle_pending;
       pending.insert(pending.end(), scratch.begin(), scratch.end());
       break;
     case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y); break;
@@ -110,15 +138,19 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
 void SdlHost::Impl::pump() {
   if (!video) return;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e);
+  // A signal is answered between any two events, however many are waiting.
+  while (!signals.caught() && SDL_PollEvent(&e)) handle(e);
+  if (toggle_pending && !signals.caught() && !quit) window.set_full_screen(!window.full_screen());
+  toggle_pending = false;
+  window.keep_full_screen(clock_ns(CLOCK_MONOTONIC));
 }
 
 void SdlHost::Impl::check_end() {
-  if (const int sig = signals.caught()) {
-    ended_by_signal = true;
-    throw HostStop{128 + sig};
-  }
-  if (quit) throw HostStop{0};
+  const int sig = signals.caught();
+  if (sig == 0 && !quit) return;
+  stopped = true;
+  silence();
+  throw HostStop{sig != 0 ? 128 + sig : 0};
 }
 
 void SdlHost::Impl::sleep_until(std::int64_t t) {
@@ -139,6 +171,8 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
 }
 
 SdlHost::SdlHost(AppIdentity identity) {
+  // The screen saver may run over a window; full screen keeps it off.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Named before anything starts, so that the audio stream carries the name too.
   SDL_SetHint(SDL_HINT_APP_NAME, identity.name.c_str());
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, identity.name.c_str());
@@ -147,15 +181,19 @@ SdlHost::SdlHost(AppIdentity identity) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_Init(0);
+  Impl::live = impl_.get();
 }
 
 SdlHost::~SdlHost() {
   impl_->signals.wake_sdl(false);
-  if (impl_->ended_by_signal) {
+  impl_->silence();
+  // After Programmende the last tone plays out; a closed window or a signal ends at once.
+  if (impl_->stopped) {
     impl_->speaker.close();
   } else {
     impl_->speaker.drain_and_close();
   }
+  Impl::live = nullptr;
   impl_.reset();
   SDL_Quit();
 }
@@ -187,7 +225,7 @@ void SdlHost::wait_until(std::int64_t deadline_ns) {
     const std::int64_t now = monotonic_ns();
     m.speaker.service(now);
     if (now >= deadline_ns) return;
-    m.sleep_until(std::min(deadline_ns, m.speaker.next_service_ns()));
+    m.sleep_until(std::min({deadline_ns, m.speaker.next_service_ns(), m.window.next_check_ns()}));
   }
 }
 
@@ -203,7 +241,7 @@ void SdlHost::yield(bool may_block) {
   }
   // Idle: nothing changes on the screen until input arrives.
   for (;;) {
-    const std::int64_t next = m.speaker.next_service_ns();
+    const std::int64_t next = std::min(m.speaker.next_service_ns(), m.window.next_check_ns());
     if (next == never) {
       SDL_Event e;
       if (SDL_WaitEvent(&e)) m.handle(e);
@@ -221,15 +259,25 @@ bool SdlHost::next_event(InputEvent& event) {
   Impl& m = *impl_;
   if (m.pending.empty()) m.pump();
   m.check_end();
-  if (m.pending.empty()) return false;
+  const bool release_of_a_new_press = !m.pending.empty() && m.pending.front().kind == EventKind::mouse &&
+                                      (m.pressed_this_poll & ~m.pending.front().buttons) != 0;
+  if (m.pending.empty() || release_of_a_new_press) {
+    m.pressed_this_poll = 0;  // the poll ends here
+    return false;
+  }
   event = m.pending.front();
   m.pending.pop_front();
+  if (event.kind == EventKind::mouse) {
+    m.pressed_this_poll = static_cast<std::uint8_t>(m.pressed_this_poll | (event.buttons & ~m.taken_buttons));
+    m.taken_buttons = event.buttons;
+  }
   return true;
 }
 
 bool SdlHost::open_display(int width, int height) {
   Impl& m = *impl_;
   if (!m.video) {
+    watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), SDL_GetError());
       return false;

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace hv {
 
@@ -13,6 +16,7 @@ sigset_t watched() {
   sigemptyset(&s);
   sigaddset(&s, SIGINT);
   sigaddset(&s, SIGTERM);
+  sigaddset(&s, SIGHUP);
   return s;
 }
 
@@ -25,8 +29,12 @@ SignalWatch::SignalWatch() {
 }
 
 SignalWatch::~SignalWatch() {
-  wake_sdl(false);
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    wake_sdl_ = false;
+    stopping_ = true;
+  }
+  stopping_cv_.notify_all();
   pthread_kill(thread_.native_handle(), SIGTERM);
   thread_.join();
   const sigset_t s = watched();
@@ -34,7 +42,7 @@ SignalWatch::~SignalWatch() {
 }
 
 void SignalWatch::wake_sdl(bool on) {
-  std::lock_guard lock(sdl_mutex_);
+  std::lock_guard lock(mutex_);
   wake_sdl_ = on;
 }
 
@@ -43,14 +51,17 @@ void SignalWatch::run() {
   for (;;) {
     int sig = 0;
     if (sigwait(&s, &sig) != 0) continue;
+    std::unique_lock lock(mutex_);
     if (stopping_) return;
+    if (caught_.load() != 0) continue;  // the first one decides
     caught_ = sig;
-    std::lock_guard lock(sdl_mutex_);
     if (wake_sdl_) {
       SDL_Event e{};
       e.type = SDL_USEREVENT;
       SDL_PushEvent(&e);
     }
+    if (stopping_cv_.wait_for(lock, std::chrono::milliseconds(grace_ms), [this] { return stopping_; })) return;
+    _exit(128 + sig);
   }
 }
 

@@ -1,8 +1,12 @@
-// SIGINT and SIGTERM end the program at once but cleanly: a thread of its own
-// takes them and wakes the program, which ends from its next wait or poll.
+// SIGINT, SIGTERM and SIGHUP end the program at once but cleanly: a thread of its own
+// takes them and wakes the program, which ends from its next wait or poll. Should
+// the program be held up elsewhere (a window system that does not answer), the
+// thread ends the process itself a moment later, with the same status; the sound
+// ends with the process.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -10,7 +14,7 @@ namespace hv {
 
 class SignalWatch {
  public:
-  // Blocks the two signals in the calling thread and in every thread started after.
+  // Blocks the signals in the calling thread and in every thread started after.
   SignalWatch();
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
@@ -21,12 +25,16 @@ class SignalWatch {
   // From now on a signal also posts an SDL event, so that a blocking wait wakes.
   void wake_sdl(bool on);
 
+  // How long the program has to end after a signal before the thread ends it.
+  static constexpr int grace_ms = 250;
+
  private:
   void run();
 
   std::atomic<int> caught_{0};
-  std::atomic<bool> stopping_{false};
-  std::mutex sdl_mutex_;
+  std::mutex mutex_;
+  std::condition_variable stopping_cv_;
+  bool stopping_ = false;
   bool wake_sdl_ = false;
   std::thread thread_;
 };

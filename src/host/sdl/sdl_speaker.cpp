@@ -1,5 +1,7 @@
 #include "host/sdl/sdl_speaker.hpp"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,16 +18,35 @@ std::int64_t now_ns() {
       .count();
 }
 
+extern "C" void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its own lines to standard error for every device it cannot find,
+// before SDL hands us the one reason that matters. Where SDL will load it, it is
+// told to keep quiet.
+void quiet_alsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(&alsa_says_nothing);
+  }
+  // Kept loaded, so that the setting holds for SDL's own use of the library.
+}
+
 }  // namespace
 
 bool SdlSpeaker::open(std::int64_t anchor_ns) {
+  quiet_alsa();
   const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (audio) {
     SDL_AudioSpec want{};
     want.freq = sample_rate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 480;  // 10 ms: whole milliseconds for drivers that pace themselves by the buffer
+    want.samples = buffer_frames;
     want.callback = &SdlSpeaker::fill;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -40,26 +61,38 @@ bool SdlSpeaker::open(std::int64_t anchor_ns) {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ != 0) {
       SDL_PauseAudioDevice(device_, 0);
+      if (failed_) {
+        std::fprintf(stderr, "%s: audio device found, sound is back\n", name_.c_str());
+        std::fflush(stderr);
+        failed_ = false;
+      }
       return true;
     }
   }
-  std::fprintf(stderr, "%s: no audio device, running silently (%s)\n", name_.c_str(), SDL_GetError());
-  std::fflush(stderr);
+  // Said once; the tries after it are quiet.
+  if (!failed_) {
+    std::fprintf(stderr, "%s: no audio device, running silently (%s)\n", name_.c_str(), SDL_GetError());
+    std::fflush(stderr);
+  }
   if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   failed_ = true;
+  retry_at_ = anchor_ns + retry_after_ns;
   return false;
 }
 
 void SdlSpeaker::on(std::int64_t ns, double hz) {
-  if (failed_) return;
+  if (!device_ && (failed_ && ns < retry_at_)) return;
   if (!device_ && !open(ns)) return;
   std::lock_guard lock(mutex_);
+  if (!switches_.empty() && switches_.back().hz == 0 && ns - switches_.back().ns < change_within_ns) {
+    switches_.back().change = true;
+  }
   switches_.push_back(Switch{ns, hz});
   sounding_ = true;
 }
 
 void SdlSpeaker::off(std::int64_t ns) {
-  if (!device_) return;
+  if (!device_ || !sounding_) return;
   std::lock_guard lock(mutex_);
   switches_.push_back(Switch{ns, 0});
   sounding_ = false;
@@ -139,7 +172,8 @@ void SdlSpeaker::render(std::int16_t* out, int n) {
         log_.push_back(ToneFrames{frame, -1, s.hz, s.ns, -1, sounded});
       }
     } else {
-      wave_.switch_off(frame);
+      // A change of pitch: the wave runs on until the new pitch takes over.
+      if (!s.change) wave_.switch_off(frame);
       if (keep_log_ && !log_.empty() && log_.back().off_ns < 0) {
         log_.back().off_frame = frame;
         log_.back().off_ns = s.ns;

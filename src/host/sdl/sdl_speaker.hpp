@@ -1,6 +1,7 @@
 // The PC speaker on an SDL audio stream. The device is opened when a tone starts
 // and closed after a short silence, since an open device wakes the process many
-// times a second even when it plays nothing.
+// times a second even when it plays nothing. Without a device the tones keep their
+// time silently, and a later tone tries again, at most once a minute.
 #pragma once
 
 #include <SDL.h>
@@ -22,10 +23,18 @@ class SdlSpeaker {
  public:
   static constexpr int sample_rate = 48000;
   static constexpr double level = 0.25 * 32767;
+  // 15 ms: whole milliseconds for drivers that pace themselves by the buffer. With
+  // 10 ms a sound server under load ran dry inside the chime now and then (gaps of
+  // 2.5 ms in 8 of 28 sweeps, bench/tone-bench.py); with 15 ms in none of 18.
+  static constexpr int buffer_frames = 720;
   // Between a switch and its sound: room for the device's own buffering (one
-  // 10 ms buffer being played, one being filled) and a few milliseconds to spare.
-  static constexpr std::int64_t latency_ns = 25'000'000;
+  // buffer being played, one being filled) and a few milliseconds to spare.
+  static constexpr std::int64_t latency_ns = 35'000'000;
   static constexpr std::int64_t close_after_ns = 500'000'000;
+  static constexpr std::int64_t retry_after_ns = 60'000'000'000;
+  // A switch on this soon after a switch off is a change of pitch: the wave goes on
+  // without a break, as the speaker's timer does when given a new count.
+  static constexpr std::int64_t change_within_ns = 1'000'000;
 
   // The name stands in the line that says there is no sound.
   explicit SdlSpeaker(std::string name) : name_(std::move(name)) {}
@@ -35,6 +44,7 @@ class SdlSpeaker {
 
   void on(std::int64_t ns, double hz);
   void off(std::int64_t ns);
+  bool sounding() const { return sounding_; }
   // Closes the device once it has been silent for a while; call it now and then.
   void service(std::int64_t now_ns);
   // When service() next has something to do.
@@ -51,7 +61,8 @@ class SdlSpeaker {
  private:
   struct Switch {
     std::int64_t ns;
-    double hz;  // 0 for off
+    double hz;            // 0 for off
+    bool change = false;  // an off that a new pitch follows at once
   };
   bool open(std::int64_t anchor_ns);
   static void SDLCALL fill(void* self, Uint8* stream, int len);
@@ -60,7 +71,8 @@ class SdlSpeaker {
 
   std::string name_;
   SDL_AudioDeviceID device_ = 0;
-  bool failed_ = false;  // no audio device: silent from then on
+  bool failed_ = false;        // no audio device at the last try
+  std::int64_t retry_at_ = 0;  // when a tone may try again
   bool sounding_ = false;
   std::int64_t next_service_ = 0;
 

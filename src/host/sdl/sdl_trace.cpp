@@ -1,16 +1,47 @@
 #include "host/sdl/sdl_trace.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace hv {
 
-HostTrace::HostTrace() {
+HostTrace::HostTrace(const std::string& program_name) {
   const char* path = std::getenv("HORAVANT_TRACE");
   if (path == nullptr || *path == '\0') return;
-  file_ = std::fopen(path, "a");
+  const auto not_plain = [&] {
+    std::fprintf(stderr, "%s: HORAVANT_TRACE %s is not a plain file; no trace\n", program_name.c_str(), path);
+  };
+  struct stat st {};
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    not_plain();
+    return;
+  }
+  // Without waiting: a FIFO put there meanwhile would hold the program before its window.
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "%s: HORAVANT_TRACE %s cannot be written (%s); no trace\n", program_name.c_str(), path,
+                 std::strerror(errno));
+    return;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    not_plain();
+    return;
+  }
+  fcntl(fd, F_SETFL, O_APPEND);
+  file_ = fdopen(fd, "a");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return;
+  }
   // Line buffered: a reader sees each line as it happens, and a killed program loses
   // nothing. At a few lines a second the write per line costs nothing measurable.
-  if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOLBF, 4096);
+  std::setvbuf(file_, nullptr, _IOLBF, 4096);
 }
 
 HostTrace::~HostTrace() {

@@ -1,16 +1,19 @@
 // For measurements: with HORAVANT_TRACE=FILE the window host appends one line per
 // presented frame and per speaker switch, stamped with CLOCK_MONOTONIC nanoseconds:
 // "present NS", "tone-on NS HZ", "tone-off NS". Off (one test per call) otherwise.
+// Only a plain file is taken, opened without waiting; anything else is named once on
+// standard error and the trace stays off.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace hv {
 
 class HostTrace {
  public:
-  HostTrace();
+  explicit HostTrace(const std::string& program_name);
   ~HostTrace();
   HostTrace(const HostTrace&) = delete;
   HostTrace& operator=(const HostTrace&) = delete;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/sdl/sdl_x11.hpp"
+
 namespace hv {
 
 namespace {
@@ -40,20 +42,22 @@ void SdlWindow::set_icon() {
 }
 
 bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
+  const bool made_now = !window_;
   if (!window_) {
     SDL_Rect usable{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int k = default_window_scale(usable.w, usable.h);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (identity_.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * k, 480 * k,
-                               flags);
+    // Made as a window; full screen, when asked for, is switched on below, the same way
+    // as by the keys, so that it works without a window manager too.
+    const WindowSize size = default_window_size(usable.w, usable.h);
+    window_ = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       error = SDL_GetError();
       return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
     set_icon();
+    ask_real_size();
     surface_stale_ = true;
   }
   if (screen_w != screen_w_ || screen_h != screen_h_ || shown_.empty()) {
@@ -62,6 +66,7 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
     shown_.assign(static_cast<std::size_t>(screen_w) * static_cast<std::size_t>(screen_h), 0);
     surface_stale_ = true;  // a new picture size: place it afresh
   }
+  if (made_now && identity_.full_screen) set_full_screen(true);
   return true;
 }
 
@@ -116,7 +121,9 @@ void SdlWindow::redraw_all() {
     const Rgb& c = palette()[i];
     colours_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
   }
-  scaler_.configure(screen_w_, screen_h_, place_picture(surface_->w, surface_->h, screen_w_, screen_h_));
+  int w = 0, h = 0;
+  shown_area(w, h);
+  scaler_.configure(screen_w_, screen_h_, place_picture(w, h, screen_w_, screen_h_));
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   const Rect all{0, 0, surface_->w - 1, surface_->h - 1};
   draw(all);
@@ -143,14 +150,42 @@ void SdlWindow::update(const Rect& r) {
   SDL_UpdateWindowSurfaceRects(window_, &sr, 1);
 }
 
+bool SdlWindow::ask_real_size() {
+  int w = 0, h = 0;
+  if (!x_window_size(window_, w, h)) SDL_GetWindowSizeInPixels(window_, &w, &h);
+  const bool changed = w != real_w_ || h != real_h_;
+  real_w_ = w;
+  real_h_ = h;
+  return changed;
+}
+
+void SdlWindow::shown_area(int& w, int& h) const {
+  w = surface_ ? surface_->w : real_w_;
+  h = surface_ ? surface_->h : real_h_;
+  if (real_w_ > 0 && real_h_ > 0) {
+    w = std::min(w, real_w_);
+    h = std::min(h, real_h_);
+  }
+}
+
 void SdlWindow::on_window_event(const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      surface_stale_ = true;
-      redraw_all();
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      // SDL's idea of the size can differ from the window's (full screen that no
+      // window manager carried out): what counts is the window.
+      if (ask_real_size() || e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        surface_stale_ = true;
+        redraw_all();
+      }
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      if (surface_stale_) {
+      if (ask_real_size() || surface_stale_) {
+        surface_stale_ = true;
         redraw_all();
       } else if (surface_) {
         SDL_UpdateWindowSurface(window_);
@@ -160,10 +195,56 @@ void SdlWindow::on_window_event(const SDL_WindowEvent& e) {
   }
 }
 
-void SdlWindow::toggle_full_screen() {
-  if (!window_) return;
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void SdlWindow::set_full_screen(bool on) {
+  if (!window_ || on == want_full_) return;
+  want_full_ = on;
+  // The screen saver may run over a window, not over the full screen.
+  if (!x_hold_screen_saver(window_, on)) {
+    if (on) {
+      SDL_DisableScreenSaver();
+    } else {
+      SDL_EnableScreenSaver();
+    }
+  }
+  if (on && !x_manager_does_full_screen(window_) && SDL_GetCurrentVideoDriver() &&
+      std::string(SDL_GetCurrentVideoDriver()) == "x11") {
+    // No window manager to ask (a kiosk, a bare X session): the window itself
+    // covers its display, and goes back to where it was.
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect b{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &b) == 0) {
+      SDL_SetWindowPosition(window_, b.x, b.y);
+      SDL_SetWindowSize(window_, b.w, b.h);
+      SDL_RaiseWindow(window_);
+      covering_ = true;
+    }
+  } else if (!on && covering_) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    covering_ = false;
+  } else {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    checks_left_ = 10;
+    next_check_ns_ = 0;
+  }
+  ask_real_size();
+  surface_stale_ = true;
+  redraw_all();
+}
+
+void SdlWindow::keep_full_screen(std::int64_t now_ns) {
+  if (!window_ || covering_ || checks_left_ <= 0 || now_ns < next_check_ns_) return;
+  --checks_left_;
+  next_check_ns_ = now_ns + 200'000'000;
+  const int state = x_full_screen_state(window_);
+  if (state < 0 || (state == 1) == want_full_) return;
+  if (((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) != want_full_) {
+    SDL_SetWindowFullscreen(window_, want_full_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else {
+    x_ask_full_screen(window_, want_full_);
+  }
+  ask_real_size();
   surface_stale_ = true;
   redraw_all();
 }
@@ -179,7 +260,12 @@ Point SdlWindow::to_screen(int x, int y) const {
     y = static_cast<int>(static_cast<long long>(y) * ph / wh);
   }
   // Where the picture is shown now, or where it will be once it is redrawn.
-  const Placement p = surface_stale_ ? place_picture(pw, ph, screen_w_, screen_h_) : scaler_.placement();
+  int w = pw, h = ph;
+  if (real_w_ > 0 && real_h_ > 0) {
+    w = real_w_;
+    h = real_h_;
+  }
+  const Placement p = surface_stale_ ? place_picture(w, h, screen_w_, screen_h_) : scaler_.placement();
   return window_to_screen(p, screen_w_, screen_h_, x, y);
 }
 

@@ -30,7 +30,14 @@ class SdlWindow {
   void present(const Framebuffer& fb, bool pointer_shown);
   // Resizes, exposures and full-screen switches.
   void on_window_event(const SDL_WindowEvent& e);
-  void toggle_full_screen();
+  // Full screen as asked for last (the window system may still be on its way there).
+  bool full_screen() const { return want_full_; }
+  void set_full_screen(bool on);
+  // For a while after a switch: asks again when the window manager's answers to
+  // earlier requests, coming late, left the window other than last asked.
+  void keep_full_screen(std::int64_t now_ns);
+  // When keep_full_screen next has something to look at.
+  std::int64_t next_check_ns() const { return checks_left_ > 0 ? next_check_ns_ : INT64_MAX; }
 
   // A mouse position in window coordinates as a screen pixel of the current mode.
   Point to_screen(int x, int y) const;
@@ -38,6 +45,11 @@ class SdlWindow {
 
  private:
   void set_icon();
+  // Asks the window system for the window's size now; true when it changed.
+  bool ask_real_size();
+  // The part of the surface that is the window now: the surface may be sized for
+  // what SDL expects rather than for what the window is.
+  void shown_area(int& w, int& h) const;
   // Takes the (new) window surface and draws the whole picture into it.
   void redraw_all();
   void draw(const Rect& window_rect);
@@ -48,6 +60,13 @@ class SdlWindow {
   SDL_Surface* surface_ = nullptr;  // the window's, valid until the next resize
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
   bool surface_stale_ = true;
+  int real_w_ = 0, real_h_ = 0;  // the window's size, as last asked
+  bool want_full_ = false;
+  // Without a window manager the window covers its display itself, and comes back here.
+  bool covering_ = false;
+  int checks_left_ = 0;
+  std::int64_t next_check_ns_ = 0;
+  SDL_Rect windowed_{};
   int screen_w_ = 640, screen_h_ = 480;
   std::vector<std::uint8_t> shown_;  // the picture as last presented
   std::array<std::uint32_t, 16> colours_{};

@@ -1,0 +1,160 @@
+#include "host/sdl/sdl_x11.hpp"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/scrnsaver.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace hv {
+
+namespace {
+
+std::string lost_name;
+int lost_code = 1;
+void (*lost_hook)() = nullptr;
+XErrorHandler earlier_handler = nullptr;
+
+int on_x_error(Display* d, XErrorEvent* e) {
+  if (e->error_code == BadWindow) return 0;
+  return earlier_handler ? earlier_handler(d, e) : 0;
+}
+
+int on_x_io_error(Display* d) {
+  if (lost_hook) lost_hook();
+  std::fprintf(stderr, "%s: lost the display %s\n", lost_name.c_str(), d ? DisplayString(d) : "");
+  std::fflush(stderr);
+  _exit(lost_code);
+}
+
+bool x_handles(SDL_Window* window, Display*& d, Window& w) {
+  if (window == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  d = info.info.x11.display;
+  w = info.info.x11.window;
+  return d != nullptr;
+}
+
+// One window id held in a property of another, or None.
+Window window_property(Display* d, Window w, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  Window found = None;
+  if (XGetWindowProperty(d, w, property, 0, 1, False, XA_WINDOW, &type, &format, &n, &left, &data) == Success &&
+      type == XA_WINDOW && format == 32 && n == 1) {
+    found = *reinterpret_cast<Window*>(data);
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+void watch_x_connection(const std::string& program_name, int exit_code, void (*on_lost)()) {
+  lost_name = program_name;
+  lost_code = exit_code;
+  lost_hook = on_lost;
+  // Set before SDL starts its video: SDL's own handler then passes errors on to this
+  // one, and SDL puts this one back when it quits, while its last messages to a
+  // window already gone may still come back.
+  XErrorHandler before = XSetErrorHandler(on_x_error);
+  if (before != on_x_error) earlier_handler = before;
+  XSetIOErrorHandler(on_x_io_error);
+}
+
+bool x_window_size(SDL_Window* window, int& w, int& h) {
+  Display* d = nullptr;
+  Window xw = None;
+  if (!x_handles(window, d, xw)) return false;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, xw, &a)) return false;
+  w = a.width;
+  h = a.height;
+  return true;
+}
+
+bool x_manager_does_full_screen(SDL_Window* window) {
+  Display* d = nullptr;
+  Window xw = None;
+  if (!x_handles(window, d, xw)) return false;
+  // A running manager names a window of its own, which names itself again.
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window root = DefaultRootWindow(d);
+  const Window wm = window_property(d, root, check);
+  if (wm == None || window_property(d, wm, check) != wm) return false;
+  const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+  const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(d, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &n, &left, &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < n && !found; ++i) found = atoms[i] == full;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+bool x_hold_screen_saver(SDL_Window* window, bool hold) {
+  Display* d = nullptr;
+  Window xw = None;
+  if (!x_handles(window, d, xw)) return false;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XScreenSaverQueryExtension(d, &event, &error) || !XScreenSaverQueryVersion(d, &major, &minor) ||
+      (major == 1 && minor < 1)) {
+    return true;  // a server without it: nothing to hold
+  }
+  XScreenSaverSuspend(d, hold ? True : False);
+  XFlush(d);
+  return true;
+}
+
+int x_full_screen_state(SDL_Window* window) {
+  Display* d = nullptr;
+  Window xw = None;
+  if (!x_handles(window, d, xw)) return -1;
+  const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  int found = -1;
+  if (XGetWindowProperty(d, xw, state, 0, 64, False, XA_ATOM, &type, &format, &n, &left, &data) == Success) {
+    found = 0;
+    if (type == XA_ATOM && format == 32) {
+      const Atom* atoms = reinterpret_cast<const Atom*>(data);
+      for (unsigned long i = 0; i < n; ++i) found = found || atoms[i] == full ? 1 : 0;
+    }
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+void x_ask_full_screen(SDL_Window* window, bool on) {
+  Display* d = nullptr;
+  Window xw = None;
+  if (!x_handles(window, d, xw)) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xw;
+  e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+  e.xclient.data.l[3] = 1;  // from a normal application
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+  XFlush(d);
+}
+
+}  // namespace hv

@@ -1,0 +1,33 @@
+// What SDL does not tell about an X11 window: its real size, whether a window
+// manager will make it full screen, and the program's own answer to X errors.
+// Everything here does nothing (and answers false) on other video drivers.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace hv {
+
+// From now on: a request on a window that has just gone (a race with the window
+// manager, or SDL's wake-up messages at the end, that nothing can avoid) is not
+// fatal, and a lost connection ends the process with the program's own line and
+// exit_code, after on_lost. Called before SDL's video starts.
+void watch_x_connection(const std::string& program_name, int exit_code, void (*on_lost)());
+
+// The window's size as the X server has it now, in pixels.
+bool x_window_size(SDL_Window* window, int& w, int& h);
+
+// A window manager runs that can make windows full screen.
+bool x_manager_does_full_screen(SDL_Window* window);
+
+// Keeps the screen saver off (or lets it run again); false when not on X11. SDL's
+// own switch cannot let it run again once it has kept it off.
+bool x_hold_screen_saver(SDL_Window* window, bool hold);
+
+// Whether the window manager shows the window full screen now: 1 or 0, -1 unknown.
+int x_full_screen_state(SDL_Window* window);
+// Asks the window manager for full screen on or off again (the request is idempotent).
+void x_ask_full_screen(SDL_Window* window, bool on);
+
+}  // namespace hv

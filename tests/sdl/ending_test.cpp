@@ -1,0 +1,353 @@
+// Every way out of the window program, at the awkward moments: in the middle of the
+// chime, after a pile of full-screen toggles, when the X server goes away, after full
+// screen and a focus change, and with a trace path that is not a plain file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "sdl/x_server.hpp"
+
+namespace hv::test {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point t) {
+  return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+std::string temp_path(const std::string& name) {
+  return "/tmp/hv_ending_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The last speaker switch in a trace: "tone-on" or "tone-off", "" when none.
+std::string last_switch(const std::string& trace) {
+  std::istringstream in(trace);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (line.rfind("tone-", 0) == 0) last = line.substr(0, line.find(' '));
+  }
+  return last;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+void xdotool(const XServer& x, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  x.tool(argv);
+}
+
+// n presses of a key in one go.
+void presses(const XServer& x, const std::string& key, int n) {
+  // Apart by a few milliseconds: a release and a press at the same instant are auto-repeat.
+  std::vector<std::string> args{"key", "--delay", "4"};
+  for (int i = 0; i < n; ++i) args.push_back(key);
+  xdotool(x, args);
+}
+
+bool full_screen(const XServer& x, unsigned long win) {
+  return x.tool({"xprop", "-id", std::to_string(win), "_NET_WM_STATE"}).find("FULLSCREEN") != std::string::npos;
+}
+
+TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
+  XServer server;
+  HV_REQUIRE_X(server);
+  struct Case {
+    const char* how;
+    int sig, status;
+  };
+  for (const Case c : {Case{"close", 0, 0}, Case{"SIGTERM", SIGTERM, 143}, Case{"SIGINT", SIGINT, 130},
+                       Case{"SIGHUP", SIGHUP, 129}}) {
+    SCOPED_TRACE(c.how);
+    const std::string trace = temp_path("chime_trace"), audio = temp_path("chime.raw");
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "disk");
+    env.emplace_back("SDL_DISKAUDIOFILE", audio);
+    env.emplace_back("HORAVANT_TRACE", trace);
+    Child probe({HV_SDL_PROBE, "chime"}, env);
+    ASSERT_EQ(probe.line(10000), "ready") << probe.err();
+    const unsigned long win = server.horavant_window();
+    sleep_s(1.5);  // well inside the 3.7 s sweep
+    EXPECT_EQ(last_switch(slurp(trace)), "tone-on");
+    const auto t0 = clock_type::now();
+    if (c.sig == 0) {
+      ASSERT_TRUE(server.close_window(win));
+    } else {
+      kill(probe.pid(), c.sig);
+    }
+    EXPECT_EQ(probe.wait(10000), c.status) << probe.err();
+    const double took = seconds_since(t0);
+    // Well under half a second on an idle machine; the bound leaves room for a loaded one.
+    EXPECT_LT(took, 1.5) << "the sweep played on";
+    EXPECT_EQ(last_switch(slurp(trace)), "tone-off");
+    std::printf("%s in the chime: ended after %.0f ms\n", c.how, took * 1e3);
+    std::remove(trace.c_str());
+    std::remove(audio.c_str());
+  }
+}
+
+// The same in the real program: the clock started a few seconds before a full hour
+// with the chime on (the time of day moved there by faketime), closed as it chimes.
+TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
+  if (!on_path("faketime")) {
+    if (std::getenv("CI")) FAIL() << "faketime is missing: apt-get install faketime";
+    GTEST_SKIP() << "faketime is missing: apt-get install faketime";
+  }
+  XServer server;
+  HV_REQUIRE_X(server);
+  const std::string trace = temp_path("real_chime_trace");
+  EnvChanges env = server.env();
+  env.emplace_back("HORAVANT_TRACE", trace);
+  env.emplace_back("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+  env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0:halt_on_error=1");
+  Child horavant({"faketime", "-f", "@2026-12-23 10:59:34", HV_HORAVANT}, env);
+  const unsigned long win = server.horavant_window();
+  ASSERT_NE(win, 0u);
+  const std::string w = std::to_string(win);
+  xdotool(server, {"windowfocus", "--sync", w});
+  sleep_s(0.5);
+  xdotool(server, {"key", "a"});
+  sleep_s(11.5);  // the curtain
+  // Sound, Stundenschlag an; then Programmstart.
+  xdotool(server, {"key", "--delay", "300", "F1", "Right", "Right", "Down", "Return", "F1", "Return"});
+  // The notice, the clock, and the first tone of the sweep at the full hour.
+  bool chiming = false;
+  for (int i = 0; i < 300 && !chiming; ++i) {
+    chiming = slurp(trace).find("tone-on") != std::string::npos;
+    if (!chiming) sleep_s(0.1);
+  }
+  ASSERT_TRUE(chiming) << "no chime by 11:00";
+  sleep_s(1.5);
+  EXPECT_EQ(last_switch(slurp(trace)), "tone-on");
+  const auto t0 = clock_type::now();
+  ASSERT_TRUE(server.close_window(win));
+  EXPECT_EQ(horavant.wait(10000), 0) << horavant.err();
+  const double took = seconds_since(t0);
+  EXPECT_LT(took, 1.5);
+  EXPECT_EQ(last_switch(slurp(trace)), "tone-off");
+  std::printf("horavant closed in the chime: ended after %.0f ms\n", took * 1e3);
+  std::remove(trace.c_str());
+}
+
+// Toggles taken together count by their net change, and no pile of them holds up a
+// key or a signal. The program is stopped while the presses pile up, so that it
+// finds them all at once, as after a busy moment.
+TEST(SdlEnding, PiledUpFullScreenTogglesNeitherStallTheProgramNorDelayASignal) {
+  XServer server({1280, 1024, true});
+  HV_REQUIRE_X(server);
+  Child probe({HV_SDL_PROBE, "window"}, server.env());
+  ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
+  const unsigned long win = server.horavant_window();
+  xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
+  sleep_s(0.3);
+  const std::string before = server.tool({"xdotool", "getwindowgeometry", std::to_string(win)});
+  const auto piled_up = [&](int toggles, const char* then) {
+    kill(probe.pid(), SIGSTOP);
+    presses(server, "F11", toggles);
+    if (then) xdotool(server, {"key", then});
+    kill(probe.pid(), SIGCONT);
+  };
+
+  piled_up(40, "b");
+  auto t0 = clock_type::now();
+  EXPECT_EQ(probe.line(3000), "key 98 48 62");
+  std::printf("40 toggles: the next key after %.0f ms\n", seconds_since(t0) * 1e3);
+  sleep_s(0.5);
+  EXPECT_FALSE(full_screen(server, win));
+  EXPECT_EQ(server.tool({"xdotool", "getwindowgeometry", std::to_string(win)}), before);
+
+  piled_up(41, "c");
+  EXPECT_EQ(probe.line(3000), "key 99 46 63");
+  for (int i = 0; i < 40 && !full_screen(server, win); ++i) sleep_s(0.05);
+  EXPECT_TRUE(full_screen(server, win));
+
+  kill(probe.pid(), SIGSTOP);
+  presses(server, "F11", 40);
+  kill(probe.pid(), SIGTERM);
+  t0 = clock_type::now();
+  kill(probe.pid(), SIGCONT);
+  EXPECT_EQ(probe.wait(5000), 143);
+  const double took = seconds_since(t0);
+  EXPECT_LT(took, 1.0);
+  std::printf("SIGTERM behind 40 toggles: ended after %.0f ms\n", took * 1e3);
+}
+
+// Held up where no event can wake it (an X server that does not answer, before the
+// window or in the middle of drawing), the program still ends on a signal, at once.
+TEST(SdlEnding, ASignalEndsTheProgramEvenWhileTheDisplayHangs) {
+  struct Case {
+    const char* when;
+    int sig, status;
+  };
+  for (const Case c : {Case{"before the window", SIGTERM, 143}, Case{"before the window", SIGINT, 130},
+                       Case{"while drawing", SIGTERM, 143}}) {
+    SCOPED_TRACE(c.when);
+    XServer server;
+    HV_REQUIRE_X(server);
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    std::unique_ptr<Child> probe;
+    if (std::string(c.when) == "before the window") {
+      server.freeze(true);
+      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, env);
+      sleep_s(0.5);  // inside the connection to the server
+    } else {
+      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, env);
+      ASSERT_EQ(probe->line(10000), "ready") << probe->err();
+      sleep_s(0.3);
+      server.freeze(true);
+      sleep_s(1.5);  // a redraw is waiting for the server now
+    }
+    const auto t0 = clock_type::now();
+    kill(probe->pid(), c.sig);
+    EXPECT_EQ(probe->wait(3000), c.status);
+    const double took = seconds_since(t0);
+    EXPECT_LT(took, 1.0);
+    std::printf("%s with the display hung: ended after %.0f ms\n", c.when, took * 1e3);
+    server.freeze(false);
+  }
+}
+
+// The program's own line and a code of its own, not Xlib's "X connection broken".
+TEST(SdlEnding, AVanishingDisplayEndsWithTheProgramsOwnMessage) {
+  for (const char* program : {"horavant", "redraw", "chime"}) {
+    SCOPED_TRACE(program);
+    XServer server;
+    HV_REQUIRE_X(server);
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    std::unique_ptr<Child> child;
+    if (std::string(program) == "horavant") {
+      child = std::make_unique<Child>(std::vector<std::string>{HV_HORAVANT}, env);
+      ASSERT_NE(server.horavant_window(), 0u);
+      sleep_s(0.5);
+    } else {
+      child = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, program}, env);
+      ASSERT_EQ(child->line(10000), "ready") << child->err();
+      sleep_s(0.3);
+    }
+    const auto t0 = clock_type::now();
+    server.kill_server();
+    EXPECT_EQ(child->wait(5000), 74) << child->err();
+    EXPECT_LT(seconds_since(t0), 1.5);
+    EXPECT_EQ(child->err().rfind("Horavant: ", 0), 0u) << child->err();
+    EXPECT_EQ(count_of(own_lines(child->err()), "\n"), 1u) << child->err();
+    EXPECT_EQ(child->out(), "");
+  }
+}
+
+// Under a window manager, after full screen and the focus taken away and given back,
+// a close or a signal ends the program cleanly every time.
+TEST(SdlEnding, AfterFullScreenAndAFocusChangeEveryEndIsClean) {
+  XServer server({1280, 1024, true});
+  HV_REQUIRE_X(server);
+  int runs = 0, bad = 0;
+  for (int i = 0; i < 24; ++i) {
+    const bool by_signal = i % 2 == 1;
+    Child probe({HV_SDL_PROBE, "window"}, server.env());
+    ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
+    const unsigned long win = server.horavant_window();
+    const std::string w = std::to_string(win);
+    xdotool(server, {"windowfocus", "--sync", w});
+    xdotool(server, {"key", "F11"});
+    sleep_s(0.2);
+    server.take_focus_away();
+    xdotool(server, {"windowfocus", w});
+    xdotool(server, {"key", "F11"});
+    if (by_signal) {
+      kill(probe.pid(), SIGTERM);
+    } else {
+      server.close_window(win);
+    }
+    const int status = probe.wait(5000);
+    ++runs;
+    if (status != (by_signal ? 143 : 0) || !own_lines(probe.err()).empty()) {
+      ++bad;
+      ADD_FAILURE() << "run " << i << (by_signal ? " SIGTERM" : " close") << ": " << status << " " << probe.err();
+    }
+  }
+  std::printf("%d of %d ends unclean\n", bad, runs);
+}
+
+TEST(SdlEnding, TraceTakesOnlyAPlainFileAndNeverBlocks) {
+  XServer server;
+  HV_REQUIRE_X(server);
+  const std::string fifo = temp_path("fifo"), dir = temp_path("dir"), file = temp_path("trace");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    bool taken;
+  };
+  for (const Case& c : {Case{fifo, false}, Case{dir, false}, Case{dir + "/no/such/folder", false},
+                        Case{file, true}}) {
+    SCOPED_TRACE(c.path);
+    EnvChanges env = server.env();
+    env.emplace_back("HORAVANT_TRACE", c.path);
+    Child probe({HV_SDL_PROBE, "idle"}, env);
+    // A FIFO nobody reads must not hold up the start, nor a signal.
+    EXPECT_EQ(probe.line(5000), "ready") << probe.err();
+    kill(probe.pid(), SIGTERM);
+    EXPECT_EQ(probe.wait(2000), 143);
+    if (c.taken) {
+      EXPECT_EQ(own_lines(probe.err()), "");
+      EXPECT_NE(slurp(c.path).find("present "), std::string::npos);
+    } else {
+      EXPECT_EQ(count_of(own_lines(probe.err()), "\n"), 1u) << probe.err();
+      EXPECT_EQ(probe.err().rfind("Horavant: HORAVANT_TRACE", 0), 0u) << probe.err();
+    }
+  }
+  struct stat st {};
+  EXPECT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+  std::remove(fifo.c_str());
+  rmdir(dir.c_str());
+  std::remove(file.c_str());
+}
+
+// Every status the tests above see is one the manual lists, and the trace is described.
+TEST(SdlEnding, TheManualListsEveryExitStatusAndTheTrace) {
+  const std::string page = slurp(HV_SOURCE_DIR "/man/horavant.1");
+  const auto section = [&](const std::string& name) {
+    const auto from = page.find(".SH " + name);
+    if (from == std::string::npos) return std::string();
+    return page.substr(from, page.find("\n.SH ", from + 1) - from);
+  };
+  const std::string exits = section("EXIT STATUS");
+  for (const char* code : {"0", "2", "61", "74", "129", "130", "143", "255"}) {
+    std::istringstream in(exits);
+    std::string line;
+    bool listed = false;
+    while (std::getline(in, line)) {
+      if (line.rfind(".B", 0) != 0) continue;
+      std::istringstream words(line.substr(line.find(' ') + 1));
+      std::string w;
+      while (words >> w) listed = listed || w == code || w == std::string("\"") + code;
+    }
+    EXPECT_TRUE(listed) << code;
+  }
+  EXPECT_NE(section("ENVIRONMENT").find("HORAVANT_TRACE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hv::test
