@@ -30,12 +30,15 @@ void WebSpeaker::close() {
 
 void WebSpeaker::on(std::int64_t ns, double hz) {
   if (!open_ && !open(ns)) return;
+  if (!switches_.empty() && switches_.back().hz == 0 && ns - switches_.back().ns < change_within_ns) {
+    switches_.back().change = true;
+  }
   switches_.push_back(Switch{ns, hz});
   sounding_ = true;
 }
 
 void WebSpeaker::off(std::int64_t ns) {
-  if (!open_) return;
+  if (!open_ || !sounding_) return;
   switches_.push_back(Switch{ns, 0});
   sounding_ = false;
   next_service_ = ns + close_after_ns;
@@ -78,7 +81,8 @@ const float* WebSpeaker::fill(int n, std::int64_t called_ns) {
       wave_.switch_on(frame, s.hz);
       tone_ = Tone{frame, -1, s.hz, s.ns, -1};
     } else {
-      wave_.switch_off(frame);
+      // A change of pitch: the wave runs on until the new pitch takes over.
+      if (!s.change) wave_.switch_off(frame);
       if (tone_.off_ns < 0) {
         tone_.off_frame = frame;
         tone_.off_ns = s.ns;

@@ -19,6 +19,9 @@ class WebSpeaker {
   // 1024 samples at 48 kHz) and a few milliseconds to spare.
   static constexpr std::int64_t latency_ns = 50'000'000;
   static constexpr std::int64_t close_after_ns = 500'000'000;
+  // A switch on this soon after a switch off is a change of pitch: the wave goes on
+  // without a break, as the speaker's timer does when given a new count.
+  static constexpr std::int64_t change_within_ns = 1'000'000;
 
   // Where a tone landed in the stream, in samples, and when it was switched.
   struct Tone {
@@ -39,7 +42,8 @@ class WebSpeaker {
  private:
   struct Switch {
     std::int64_t ns;
-    double hz;  // 0 for off
+    double hz;            // 0 for off
+    bool change = false;  // an off that the next on follows at once
   };
   bool open(std::int64_t anchor_ns);
   void close();
