@@ -29,6 +29,14 @@ struct InputEvent {
   std::uint8_t scan = 0;  // PC scan code, set 1
   int x = 0, y = 0;       // mouse only; the platform clamps to the screen
   std::uint8_t buttons = 0;
+
+  static InputEvent key(std::uint8_t ch, std::uint8_t scan) {
+    InputEvent e;
+    e.kind = EventKind::key;
+    e.ch = ch;
+    e.scan = scan;
+    return e;
+  }
 };
 
 // Thrown by wait_until, yield and next_event when the outside world ends the

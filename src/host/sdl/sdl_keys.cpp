@@ -9,14 +9,6 @@ namespace hv {
 
 namespace {
 
-InputEvent key_entry(std::uint8_t ch, std::uint8_t scan) {
-  InputEvent e;
-  e.kind = EventKind::key;
-  e.ch = ch;
-  e.scan = scan;
-  return e;
-}
-
 bool is_modifier(SDL_Scancode k) {
   return (k >= SDL_SCANCODE_LCTRL && k <= SDL_SCANCODE_RGUI) || k == SDL_SCANCODE_CAPSLOCK ||
          k == SDL_SCANCODE_NUMLOCKCLEAR || k == SDL_SCANCODE_SCROLLLOCK || k == SDL_SCANCODE_MODE ||
@@ -131,7 +123,7 @@ KeyReader::HostKey KeyReader::read(const SDL_Event& e, std::vector<InputEvent>& 
       const std::uint8_t scan = waiting_ ? waiting_scan_ : 0;
       waiting_ = false;
       const std::uint8_t ch = cp437_from_unicode(c);
-      if (ch != 0 || scan != 0) out.push_back(key_entry(ch, scan));
+      if (ch != 0 || scan != 0) out.push_back(InputEvent::key(ch, scan));
     }
     return HostKey::none;
   }
@@ -161,16 +153,16 @@ KeyReader::HostKey KeyReader::read(const SDL_Event& e, std::vector<InputEvent>& 
   }
   const std::uint8_t scan = pc_scan_code(k);
   if (const std::uint8_t ch = fixed_character(k)) {
-    out.push_back(key_entry(ch, scan));
+    out.push_back(InputEvent::key(ch, scan));
   } else if ((mod & KMOD_CTRL) && sym >= 'a' && sym <= 'z') {
     // Control letters have no text; the keyboard gives their control codes 1 to 26.
-    out.push_back(key_entry(static_cast<std::uint8_t>(sym - 'a' + 1), scan));
+    out.push_back(InputEvent::key(static_cast<std::uint8_t>(sym - 'a' + 1), scan));
   } else if (types_text(k, sym, mod)) {
     waiting_ = true;
     waiting_key_ = k;
     waiting_scan_ = scan;
   } else if (scan != 0) {
-    out.push_back(key_entry(0, scan));
+    out.push_back(InputEvent::key(0, scan));
   }
   return HostKey::none;
 }

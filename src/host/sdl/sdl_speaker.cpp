@@ -11,8 +11,6 @@ namespace hv {
 
 namespace {
 
-constexpr double anchor_frame = static_cast<double>(SdlSpeaker::latency_ns) * SdlSpeaker::sample_rate / 1e9;
-
 std::int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -52,11 +50,7 @@ bool SdlSpeaker::open(std::int64_t anchor_ns) {
     SDL_AudioSpec have{};
     {
       std::lock_guard lock(mutex_);
-      switches_.clear();
-      wave_.reset();
-      anchor_ns_ = anchor_ns;
-      slip_ = 0;
-      last_frame_ = 0;
+      stream_.start(anchor_ns, sample_rate);
     }
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ != 0) {
@@ -84,24 +78,21 @@ void SdlSpeaker::on(std::int64_t ns, double hz) {
   if (!device_ && (failed_ && ns < retry_at_)) return;
   if (!device_ && !open(ns)) return;
   std::lock_guard lock(mutex_);
-  if (!switches_.empty() && switches_.back().hz == 0 && ns - switches_.back().ns < change_within_ns) {
-    switches_.back().change = true;
-  }
-  switches_.push_back(Switch{ns, hz});
+  stream_.on(ns, hz);
   sounding_ = true;
 }
 
 void SdlSpeaker::off(std::int64_t ns) {
   if (!device_ || !sounding_) return;
   std::lock_guard lock(mutex_);
-  switches_.push_back(Switch{ns, 0});
+  stream_.off(ns);
   sounding_ = false;
   next_service_ = ns + close_after_ns;
 }
 
 bool SdlSpeaker::played_out() {
   std::lock_guard lock(mutex_);
-  return switches_.empty() && wave_.quiet() && static_cast<double>(wave_.position()) > last_frame_ + 1;
+  return stream_.played_out();
 }
 
 void SdlSpeaker::service(std::int64_t now) {
@@ -143,44 +134,17 @@ void SDLCALL SdlSpeaker::fill(void* self, Uint8* stream, int len) {
 void SdlSpeaker::render(std::int16_t* out, int n) {
   const std::int64_t called_ns = now_ns();
   std::lock_guard lock(mutex_);
-  const double start = static_cast<double>(wave_.position());
-  const double end = start + n;
-  while (!switches_.empty()) {
-    const Switch s = switches_.front();
-    double frame = anchor_frame + slip_ + static_cast<double>(s.ns - anchor_ns_) * sample_rate / 1e9;
-    // A device that plays slower than the clock delays each tone more than the one
-    // before. The lag is taken back where nobody hears it, in the silence before a
-    // tone; tones played back to back keep their lengths.
-    const double lag = static_cast<double>(called_ns - anchor_ns_) * sample_rate / 1e9 + slip_ - start;
-    double back = 0;
-    if (lag > 0 && s.hz > 0) back = std::max(0.0, std::min(lag, frame - std::max(start, last_frame_)));
-    frame -= back;
-    if (frame >= end) break;
-    slip_ -= back;
-    // Too late for its place: everything from here on moves back by the same
-    // amount, so that every tone keeps its length.
-    if (frame < start) {
-      slip_ += start - frame;
-      frame = start;
+  const double start = static_cast<double>(stream_.position());
+  stream_.render(out, n, called_ns, [&](const ToneStream::Placed& p) {
+    if (!keep_log_) return;
+    if (p.hz > 0) {
+      const auto sounded = called_ns + static_cast<std::int64_t>((p.frame - start) * 1e9 / sample_rate);
+      log_.push_back(ToneFrames{p.frame, -1, p.hz, p.ns, -1, sounded});
+    } else if (!log_.empty() && log_.back().off_ns < 0) {
+      log_.back().off_frame = p.frame;
+      log_.back().off_ns = p.ns;
     }
-    switches_.pop_front();
-    last_frame_ = frame;
-    if (s.hz > 0) {
-      wave_.switch_on(frame, s.hz);
-      if (keep_log_) {
-        const auto sounded = called_ns + static_cast<std::int64_t>((frame - start) * 1e9 / sample_rate);
-        log_.push_back(ToneFrames{frame, -1, s.hz, s.ns, -1, sounded});
-      }
-    } else {
-      // A change of pitch: the wave runs on until the new pitch takes over.
-      if (!s.change) wave_.switch_off(frame);
-      if (keep_log_ && !log_.empty() && log_.back().off_ns < 0) {
-        log_.back().off_frame = frame;
-        log_.back().off_ns = s.ns;
-      }
-    }
-  }
-  wave_.render(out, n);
+  });
 }
 
 }  // namespace hv

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/sdl/sdl_host.hpp"
-#include "host/square_wave.hpp"
+#include "host/tone_stream.hpp"
 
 namespace hv {
 
@@ -32,10 +32,6 @@ class SdlSpeaker {
   static constexpr std::int64_t latency_ns = 35'000'000;
   static constexpr std::int64_t close_after_ns = 500'000'000;
   static constexpr std::int64_t retry_after_ns = 60'000'000'000;
-  // A switch on this soon after a switch off is a change of pitch: the wave goes on
-  // without a break, as the speaker's timer does when given a new count.
-  static constexpr std::int64_t change_within_ns = 1'000'000;
-
   // The name stands in the line that says there is no sound.
   explicit SdlSpeaker(std::string name) : name_(std::move(name)) {}
   SdlSpeaker(const SdlSpeaker&) = delete;
@@ -59,11 +55,6 @@ class SdlSpeaker {
   std::vector<ToneFrames> log() const;
 
  private:
-  struct Switch {
-    std::int64_t ns;
-    double hz;            // 0 for off
-    bool change = false;  // an off that a new pitch follows at once
-  };
   bool open(std::int64_t anchor_ns);
   static void SDLCALL fill(void* self, Uint8* stream, int len);
   void render(std::int16_t* out, int n);
@@ -77,11 +68,7 @@ class SdlSpeaker {
   std::int64_t next_service_ = 0;
 
   mutable std::mutex mutex_;  // between the program and the audio thread
-  std::deque<Switch> switches_;
-  SquareWave wave_{sample_rate, level};
-  std::int64_t anchor_ns_ = 0;  // the instant that maps to frame anchor_frame_ + slip_
-  double slip_ = 0;             // frames added when the device fell behind its latency
-  double last_frame_ = 0;       // where the last switch landed
+  ToneStream stream_{sample_rate, level, latency_ns};
   bool keep_log_ = false;
   std::vector<ToneFrames> log_;
 };

@@ -1,7 +1,6 @@
 #include "host/sdl/sdl_window.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/sdl/sdl_x11.hpp"
 
@@ -63,7 +62,7 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
   if (screen_w != screen_w_ || screen_h != screen_h_ || shown_.empty()) {
     screen_w_ = screen_w;
     screen_h_ = screen_h;
-    shown_.assign(static_cast<std::size_t>(screen_w) * static_cast<std::size_t>(screen_h), 0);
+    shown_.resize(screen_w, screen_h);
     surface_stale_ = true;  // a new picture size: place it afresh
   }
   if (made_now && identity_.full_screen) set_full_screen(true);
@@ -76,20 +75,7 @@ void SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
     std::string ignored;
     open(fb.width(), fb.height(), ignored);
   }
-  // Keep the presented picture, so that a resize or exposure never shows a
-  // drawing operation half done.
-  Rect d = fb.dirty();
-  if (surface_stale_) d = Rect{0, 0, screen_w_ - 1, screen_h_ - 1};
-  if (!d.empty()) {
-    d.x0 = std::max(d.x0, 0);
-    d.y0 = std::max(d.y0, 0);
-    d.x1 = std::min(d.x1, screen_w_ - 1);
-    d.y1 = std::min(d.y1, screen_h_ - 1);
-    for (int y = d.y0; y <= d.y1; ++y) {
-      std::memcpy(shown_.data() + static_cast<std::size_t>(y * screen_w_ + d.x0), fb.row(y) + d.x0,
-                  static_cast<std::size_t>(d.x1 - d.x0 + 1));
-    }
-  }
+  const Rect d = shown_.take(fb, surface_stale_);
   if (surface_stale_) {
     redraw_all();
   } else if (!d.empty()) {

@@ -11,6 +11,7 @@
 
 #include "host/letterbox.hpp"
 #include "host/scaler.hpp"
+#include "host/shown_picture.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "machine/framebuffer.hpp"
 
@@ -68,7 +69,7 @@ class SdlWindow {
   std::int64_t next_check_ns_ = 0;
   SDL_Rect windowed_{};
   int screen_w_ = 640, screen_h_ = 480;
-  std::vector<std::uint8_t> shown_;  // the picture as last presented
+  ShownPicture shown_;
   std::array<std::uint32_t, 16> colours_{};
   Scaler scaler_;
   int pointer_ = -1;  // as last applied: 0 hidden, 1 shown

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "host/web/web_keys.hpp"
@@ -139,7 +138,7 @@ bool WebHost::open_display(int width, int height) {
   if (width != screen_w_ || height != screen_h_ || shown_.empty()) {
     screen_w_ = width;
     screen_h_ = height;
-    shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    shown_.resize(width, height);
     stale_ = true;
   }
   return true;
@@ -147,18 +146,7 @@ bool WebHost::open_display(int width, int height) {
 
 void WebHost::present(const Framebuffer& fb, bool pointer_shown) {
   if (fb.width() != screen_w_ || fb.height() != screen_h_) open_display(fb.width(), fb.height());
-  Rect d = fb.dirty();
-  if (stale_) d = Rect{0, 0, screen_w_ - 1, screen_h_ - 1};
-  if (!d.empty()) {
-    d.x0 = std::max(d.x0, 0);
-    d.y0 = std::max(d.y0, 0);
-    d.x1 = std::min(d.x1, screen_w_ - 1);
-    d.y1 = std::min(d.y1, screen_h_ - 1);
-    for (int y = d.y0; y <= d.y1; ++y) {
-      std::memcpy(shown_.data() + static_cast<std::size_t>(y * screen_w_ + d.x0), fb.row(y) + d.x0,
-                  static_cast<std::size_t>(d.x1 - d.x0 + 1));
-    }
-  }
+  const Rect d = shown_.take(fb, stale_);
   if (stale_) {
     redraw_all();
   } else if (!d.empty()) {

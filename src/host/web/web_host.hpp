@@ -11,6 +11,7 @@
 #include "host/host.hpp"
 #include "host/letterbox.hpp"
 #include "host/scaler.hpp"
+#include "host/shown_picture.hpp"
 #include "host/web/web_speaker.hpp"
 
 namespace hv {
@@ -48,7 +49,7 @@ class WebHost : public Host {
   int screen_w_ = 640, screen_h_ = 480;
   int canvas_w_ = 0, canvas_h_ = 0;
   bool stale_ = true;                // the canvas needs the whole picture
-  std::vector<std::uint8_t> shown_;  // the picture as last presented
+  ShownPicture shown_;
   std::vector<std::uint32_t> pixels_;  // the canvas, RGBA
   std::array<std::uint32_t, 16> colours_{};
   std::array<std::uint8_t, 48> palette_rgb_{};

@@ -11,14 +11,6 @@ namespace hv {
 
 namespace {
 
-InputEvent key_entry(std::uint8_t ch, std::uint8_t scan) {
-  InputEvent e;
-  e.kind = EventKind::key;
-  e.ch = ch;
-  e.scan = scan;
-  return e;
-}
-
 // Keys whose character does not depend on the layout.
 std::uint8_t fixed_character(std::string_view code) {
   if (code == "Enter" || code == "NumpadEnter") return 13;
@@ -92,17 +84,17 @@ void read_browser_key(const BrowserKey& k, std::vector<InputEvent>& out) {
   const std::uint8_t scan = pc_scan_code_of(k.code);
   char32_t c = 0;
   if (const std::uint8_t ch = fixed_character(k.code)) {
-    out.push_back(key_entry(ch, scan));
+    out.push_back(InputEvent::key(ch, scan));
   } else if (k.ctrl && k.key.size() == 1 && ((k.key[0] >= 'a' && k.key[0] <= 'z') || (k.key[0] >= 'A' && k.key[0] <= 'Z'))) {
     // Control letters: the keyboard gives their control codes 1 to 26.
     const char lower = static_cast<char>(k.key[0] | 0x20);
-    out.push_back(key_entry(static_cast<std::uint8_t>(lower - 'a' + 1), scan));
+    out.push_back(InputEvent::key(static_cast<std::uint8_t>(lower - 'a' + 1), scan));
   } else if (single_character(k.key, c)) {
     // A character the code page lacks still counts as a key, as in the window.
     const std::uint8_t typed = cp437_from_unicode(c);
-    if (typed != 0 || scan != 0) out.push_back(key_entry(typed, scan));
+    if (typed != 0 || scan != 0) out.push_back(InputEvent::key(typed, scan));
   } else if (scan != 0 && k.key != "Dead" && k.key != "Process" && k.key != "Unidentified") {
-    out.push_back(key_entry(0, scan));
+    out.push_back(InputEvent::key(0, scan));
   }
 }
 

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <vector>
 
-#include "host/square_wave.hpp"
+#include "host/tone_stream.hpp"
 
 namespace hv {
 
@@ -19,10 +18,6 @@ class WebSpeaker {
   // 1024 samples at 48 kHz) and a few milliseconds to spare.
   static constexpr std::int64_t latency_ns = 50'000'000;
   static constexpr std::int64_t close_after_ns = 500'000'000;
-  // A switch on this soon after a switch off is a change of pitch: the wave goes on
-  // without a break, as the speaker's timer does when given a new count.
-  static constexpr std::int64_t change_within_ns = 1'000'000;
-
   // Where a tone landed in the stream, in samples, and when it was switched.
   struct Tone {
     double on_frame = 0, off_frame = -1, hz = 0;
@@ -37,25 +32,16 @@ class WebSpeaker {
   }
   // Called by the stream for its next n samples (floats in -1..1).
   const float* fill(int n, std::int64_t called_ns);
-  double sample_rate() const { return rate_; }
+  double sample_rate() const { return stream_.rate(); }
 
  private:
-  struct Switch {
-    std::int64_t ns;
-    double hz;            // 0 for off
-    bool change = false;  // an off that the next on follows at once
-  };
   bool open(std::int64_t anchor_ns);
   void close();
 
   bool open_ = false;
   bool sounding_ = false;
   std::int64_t next_service_ = 0;
-  double rate_ = 48000;
-  std::deque<Switch> switches_;
-  SquareWave wave_{48000, level};
-  std::int64_t anchor_ns_ = 0;
-  double slip_ = 0, last_frame_ = 0;
+  ToneStream stream_{48000, level, latency_ns};
   std::vector<std::int16_t> samples_;
   std::vector<float> floats_;
   Tone tone_{0, 0, 0, 0, 0};  // the last tone switched on; reported when it ends

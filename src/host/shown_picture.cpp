@@ -1,0 +1,29 @@
+#include "host/shown_picture.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hv {
+
+void ShownPicture::resize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+}
+
+Rect ShownPicture::take(const Framebuffer& fb, bool all) {
+  Rect d = all ? Rect{0, 0, width_ - 1, height_ - 1} : fb.dirty();
+  if (d.empty()) return d;
+  d.x0 = std::max(d.x0, 0);
+  d.y0 = std::max(d.y0, 0);
+  d.x1 = std::min(d.x1, std::min(width_, fb.width()) - 1);
+  d.y1 = std::min(d.y1, std::min(height_, fb.height()) - 1);
+  for (int y = d.y0; y <= d.y1; ++y) {
+    std::memcpy(pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(d.x0),
+                fb.row(y) + d.x0, static_cast<std::size_t>(d.x1 - d.x0 + 1));
+  }
+  return d;
+}
+
+}  // namespace hv

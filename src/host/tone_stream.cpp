@@ -1,0 +1,71 @@
+#include "host/tone_stream.hpp"
+
+#include <algorithm>
+
+namespace hv {
+
+ToneStream::ToneStream(double rate, double amplitude, std::int64_t latency_ns)
+    : rate_(rate), amplitude_(amplitude), latency_ns_(latency_ns), wave_(rate, amplitude) {}
+
+void ToneStream::start(std::int64_t anchor_ns, double rate) {
+  if (rate != rate_) {
+    rate_ = rate;
+    wave_ = SquareWave(rate_, amplitude_);
+  }
+  wave_.reset();
+  switches_.clear();
+  anchor_ns_ = anchor_ns;
+  slip_ = 0;
+  last_frame_ = 0;
+}
+
+void ToneStream::on(std::int64_t ns, double hz) {
+  if (!switches_.empty() && switches_.back().hz == 0 && ns - switches_.back().ns < change_within_ns) {
+    switches_.back().change = true;
+  }
+  switches_.push_back(Switch{ns, hz});
+}
+
+void ToneStream::off(std::int64_t ns) { switches_.push_back(Switch{ns, 0}); }
+
+bool ToneStream::played_out() const {
+  return switches_.empty() && wave_.quiet() && static_cast<double>(wave_.position()) > last_frame_ + 1;
+}
+
+void ToneStream::render(std::int16_t* out, int n, std::int64_t called_ns,
+                        const std::function<void(const Placed&)>& placed) {
+  const double anchor_frame = static_cast<double>(latency_ns_) * rate_ / 1e9;
+  const double start = static_cast<double>(wave_.position());
+  const double end = start + n;
+  while (!switches_.empty()) {
+    const Switch s = switches_.front();
+    double frame = anchor_frame + slip_ + static_cast<double>(s.ns - anchor_ns_) * rate_ / 1e9;
+    // A stream that plays slower than the clock, or started late, would delay each
+    // tone more than the one before. The lag is taken back where nobody hears it, in
+    // the silence before a tone; tones played back to back keep their lengths.
+    const double lag = static_cast<double>(called_ns - anchor_ns_) * rate_ / 1e9 + slip_ - start;
+    double back = 0;
+    if (lag > 0 && s.hz > 0) back = std::max(0.0, std::min(lag, frame - std::max(start, last_frame_)));
+    frame -= back;
+    if (frame >= end) break;
+    slip_ -= back;
+    // Too late for its place: everything from here on moves back by the same
+    // amount, so that every tone keeps its length.
+    if (frame < start) {
+      slip_ += start - frame;
+      frame = start;
+    }
+    switches_.pop_front();
+    last_frame_ = frame;
+    if (s.hz > 0) {
+      wave_.switch_on(frame, s.hz);
+    } else if (!s.change) {
+      wave_.switch_off(frame);
+    }
+    // A change of pitch: the wave runs on until the new pitch takes over.
+    if (placed) placed(Placed{frame, s.ns, s.hz, s.change});
+  }
+  wave_.render(out, n);
+}
+
+}  // namespace hv
