@@ -35,25 +35,25 @@ bool ToneStream::played_out() const {
 void ToneStream::render(std::int16_t* out, int n, std::int64_t called_ns,
                         const std::function<void(const Placed&)>& placed) {
   const double anchor_frame = static_cast<double>(latency_ns_) * rate_ / 1e9;
-  const double start = static_cast<double>(wave_.position());
-  const double end = start + n;
+  const double first = static_cast<double>(wave_.position());
+  const double end = first + n;
   while (!switches_.empty()) {
     const Switch s = switches_.front();
     double frame = anchor_frame + slip_ + static_cast<double>(s.ns - anchor_ns_) * rate_ / 1e9;
     // A stream that plays slower than the clock, or started late, would delay each
     // tone more than the one before. The lag is taken back where nobody hears it, in
     // the silence before a tone; tones played back to back keep their lengths.
-    const double lag = static_cast<double>(called_ns - anchor_ns_) * rate_ / 1e9 + slip_ - start;
+    const double lag = static_cast<double>(called_ns - anchor_ns_) * rate_ / 1e9 + slip_ - first;
     double back = 0;
-    if (lag > 0 && s.hz > 0) back = std::max(0.0, std::min(lag, frame - std::max(start, last_frame_)));
+    if (lag > 0 && s.hz > 0) back = std::max(0.0, std::min(lag, frame - std::max(first, last_frame_)));
     frame -= back;
     if (frame >= end) break;
     slip_ -= back;
     // Too late for its place: everything from here on moves back by the same
     // amount, so that every tone keeps its length.
-    if (frame < start) {
-      slip_ += start - frame;
-      frame = start;
+    if (frame < first) {
+      slip_ += first - frame;
+      frame = first;
     }
     switches_.pop_front();
     last_frame_ = frame;
