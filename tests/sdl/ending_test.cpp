@@ -109,6 +109,9 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
 // The same in the real program: the clock started a few seconds before a full hour
 // with the chime on (the time of day moved there by faketime), closed as it chimes.
 TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
+  // libfaketime's wrapped futex calls and the sanitizer runtime abort each other now
+  // and then at exit; the test before covers the same way out under the sanitizers.
+  if (HV_SANITIZE) GTEST_SKIP() << "faketime and the sanitizer runtime do not mix";
   if (!on_path("faketime")) {
     if (std::getenv("CI")) FAIL() << "faketime is missing: apt-get install faketime";
     GTEST_SKIP() << "faketime is missing: apt-get install faketime";
