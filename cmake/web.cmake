@@ -5,7 +5,7 @@ if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "HORAVANT_WEB needs Emscripten: configure with 'emcmake cmake' (scripts/web.sh does)")
 endif()
 set(HV_NATIVE_BUILD "" CACHE PATH "A native build of Horavant with psf2cpp and the icon made")
-foreach(file psf2cpp generated/horavant.png)
+foreach(file psf2cpp generated/icons/horavant-64.png)
   if(NOT EXISTS "${HV_NATIVE_BUILD}/${file}")
     message(FATAL_ERROR "${HV_NATIVE_BUILD}/${file} is missing: HV_NATIVE_BUILD must name a native build "
                         "with the targets psf2cpp and horavant_icon built (scripts/web.sh makes one)")
@@ -46,4 +46,4 @@ set_target_properties(horavant-web PROPERTIES
   LINK_DEPENDS "${HV_WEB_DIR}/web_host.js;${HV_WEB_DIR}/web_page.js")
 add_custom_command(TARGET horavant-web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_WEB_DIR}/index.html" "${CMAKE_BINARY_DIR}/index.html"
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_BUILD}/generated/horavant.png" "${CMAKE_BINARY_DIR}/horavant.png")
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_BUILD}/generated/icons/horavant-64.png" "${CMAKE_BINARY_DIR}/horavant.png")
