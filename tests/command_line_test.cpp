@@ -12,6 +12,7 @@
 #include "frame/command_line.hpp"
 #include "frame/menu_table.hpp"
 #include "frame/program.hpp"
+#include "program_fixture.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {
@@ -92,39 +93,15 @@ TEST(CommandLineTest, HelpNamesEveryOptionInLinesOfATerminal) {
   EXPECT_EQ(version_text().back(), '\n');
 }
 
-constexpr std::uint8_t no_char = 0;
-
 // The tick is 420 Hz, as near as the PC timer's divisor gets.
 bool is_tick(const ToneRecord& t) { return std::abs(t.hz - 420) < 1; }
 
 // The whole program started as a command line asks.
-class StartOptionsTest : public SimTest {
+class StartOptionsTest : public ProgramRunTest {
  protected:
-  explicit StartOptionsTest(const LocalTime& start = LocalTime{2024, 6, 1, 10, 20, 0, 0}) : SimTest(start) {}
+  explicit StartOptionsTest(const LocalTime& start = LocalTime{2024, 6, 1, 10, 20, 0, 0}) : ProgramRunTest(start) {}
   void TearDown() override { start_options = StartOptions{}; }
 
-  int run_until(double until) {
-    host.end_at(SimHost::ns(until));
-    try {
-      return run_program(host, horavant_program());
-    } catch (const SimEnd&) {
-      return -1;
-    }
-  }
-  void key(double t, std::uint8_t ch, std::uint8_t scan) { host.key_at(SimHost::ns(t), ch, scan); }
-  void choose(double t, int title, int entry) {
-    key(t, no_char, scan::f1);
-    for (int i = 1; i < title; ++i) key(t += 0.01, no_char, scan::right);
-    for (int i = 1; i < entry; ++i) key(t += 0.01, no_char, scan::down);
-    key(t + 0.01, 13, scan::enter);
-  }
-  const Framebuffer& shot_at(double t) {
-    shots_.emplace_back();
-    Framebuffer* target = &shots_.back();
-    host.action_at(SimHost::ns(t), [target] { *target = machine().fb; });
-    return *target;
-  }
-  void at(double t, std::function<void()> f) { host.action_at(SimHost::ns(t), std::move(f)); }
   // The screen modes seen every 50 ms from `from` to `to`.
   std::vector<int>& modes_between(double from, double to) {
     mode_logs_.emplace_back();
@@ -136,7 +113,6 @@ class StartOptionsTest : public SimTest {
     return !modes.empty() && std::all_of(modes.begin(), modes.end(), [mode](int m) { return m == mode; });
   }
 
-  std::deque<Framebuffer> shots_;
   std::deque<std::vector<int>> mode_logs_;
 };
 
