@@ -15,15 +15,13 @@ than 0.5 % of a core, counting all of Chromium's processes.
 Usage: bench/web-bench.py [--page build-web] [--seconds 20]
 """
 import argparse
-import functools
-import http.server
 import os
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import cdp  # noqa: E402
+from page_server import serve  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 CURTAIN_S = 10.4 + 1.5
@@ -73,18 +71,6 @@ def measure(browser, seconds):
     pct = lambda a, b: 100.0 * (b - a) / wall  # noqa: E731
     return (100.0 * (t1 - t0) / CLK_TCK / wall, 100.0 * (r1 - r0) / CLK_TCK / wall, pct(s0, s1), pct(k0, k1),
             (c1["waits"] - c0["waits"]) / wall, (c1["blits"] - c0["blits"]) / wall, n1)
-
-
-def serve(folder):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
 
 
 KEYS = {

@@ -10,20 +10,18 @@ test hook) and the canvas itself, sampled at the centre of each screen pixel.
 
 import argparse
 import base64
-import functools
-import http.server
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+from page_server import serve  # noqa: E402
 
 START = "2024-05-17 10:09:00"
 START_MS = 1715940540000  # the same instant in UTC, the zone the page is given
@@ -258,18 +256,6 @@ def varying(shots):
                 if rgb[3 * i:3 * i + 3] != first[3 * i:3 * i + 3]:
                     mask[i] = 1
     return mask
-
-
-def serve(folder):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
 
 
 # The page's clock reads START when the page loads, in UTC, and runs on from there.
