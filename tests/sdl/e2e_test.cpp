@@ -100,9 +100,13 @@ TEST_F(EndToEnd, FromTheTitleThroughEveryPhaseToProgrammende) {
   // Programmstart: the yellow notice, then the clock on the 640 x 480 screen.
   keys({"F1", "Return"});
   wait_for([&](const Shot& x) { return count(x, 350, 14, 24, 266, 440, 279) > 100; }, 5);
-  s = wait_for([&](const Shot& x) { return at(x, 480, 300, 38) == rgb(8) && at(x, 480, 0, 0) == rgb(0); }, 15);
+  // The rim at 12 and at 3 o'clock; the marker, passing one of them, is never on both.
+  s = wait_for(
+      [&](const Shot& x) {
+        return at(x, 480, 300, 38) == rgb(8) && at(x, 480, 501, 239) == rgb(8) && at(x, 480, 0, 0) == rgb(0);
+      },
+      15);
   EXPECT_EQ(at(s, 480, 300, 39), rgb(8));
-  EXPECT_EQ(at(s, 480, 501, 239), rgb(8));
   EXPECT_EQ(at(s, 480, 300, 60), rgb(7));  // the 12 o'clock stroke
   // The red marker steps round the rim; after its first second the date shows.
   wait_for([&](const Shot& x) { return count(x, 480, 4, 90, 30, 510, 450) > 20; }, 3);
