@@ -52,11 +52,6 @@ TEST(HoravantCommandLine, AWrongArgumentIsOneLineAndExitCodeTwo) {
   }
 }
 
-std::uint32_t rgb(std::uint8_t colour) {
-  const Rgb& c = palette()[colour];
-  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
-}
-
 class CommandLineWindow : public ::testing::Test {
  protected:
   void SetUp() override { HV_REQUIRE_X(server); }

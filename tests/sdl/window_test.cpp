@@ -36,11 +36,6 @@ class XWindowTest : public ::testing::Test {
 };
 std::unique_ptr<XServer> XWindowTest::server;
 
-std::uint32_t rgb(std::uint8_t colour) {
-  const Rgb& c = palette()[colour];
-  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
-}
-
 // The window pixel at the centre of a screen pixel.
 Point window_point(const Placement& p, int screen_h, int sx, int sy) {
   return Point{p.area.x0 + (2 * sx + 1) * p.area.width() / (2 * 640), p.area.y0 + (2 * sy + 1) * p.area.height() / (2 * screen_h)};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/framebuffer.hpp"
 #include "sdl/process.hpp"
 
 namespace hv::test {
@@ -63,6 +64,11 @@ struct Shot {
   std::vector<std::uint32_t> rgb;  // 0xRRGGBB
   std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y * w + x)]; }
 };
+// A palette colour as a shot holds it.
+inline std::uint32_t rgb(std::uint8_t colour) {
+  const Rgb& c = palette()[colour];
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
 // The window's picture as the X server holds it (xwd); empty on failure.
 Shot screenshot(const XServer& x, unsigned long window);
 // The whole screen as it shows now.
