@@ -5,13 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
-  [machine]="machine host/host.hpp"
-  [runtime]="runtime machine host/host.hpp"
-  [ui]="ui runtime machine host/host.hpp"
-  [host]="host machine"
-  [frame]="frame title clock ui runtime machine host/host.hpp"
-  [title]="title clock ui runtime machine"
-  [clock]="clock ui runtime machine"
+  [seam]="seam"
+  [machine]="machine seam"
+  [runtime]="runtime machine seam"
+  [ui]="ui runtime machine seam"
+  [host]="host seam"
+  [frame]="frame title clock ui runtime machine seam"
+  [title]="title clock ui runtime machine seam"
+  [clock]="clock ui runtime machine seam"
 )
 status=0
 for layer in "${!allowed[@]}"; do
@@ -23,10 +24,6 @@ for layer in "${!allowed[@]}"; do
     for prefix in ${allowed[$layer]}; do
       [[ "$target" == "$prefix" || "$target" == "$prefix"/* ]] && ok=1
     done
-    # Hosts present machine types but never reach the ui, the runtime or the program.
-    if [[ $layer == host && $target == machine/* && $target != machine/framebuffer.hpp && $target != machine/geometry.hpp && $target != machine/cp437.hpp && $target != machine/pc_keys.hpp ]]; then
-      ok=0
-    fi
     if ((ok == 0)); then
       echo "$file includes $target, which is not below ${layer}" >&2
       status=1

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "machine/cp437.hpp"
+#include "seam/cp437.hpp"
 
 namespace hv::test {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 #include "png_read.hpp"
 #include "temp_dir.hpp"
 #include "text_cells.hpp"

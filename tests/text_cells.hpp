@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "machine/fonts.hpp"
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 
 namespace hv::test {
 

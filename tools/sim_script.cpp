@@ -7,7 +7,7 @@
 #include <sstream>
 #include <utility>
 
-#include "machine/pc_keys.hpp"
+#include "seam/pc_keys.hpp"
 
 namespace hv::sim {
 

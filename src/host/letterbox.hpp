@@ -2,7 +2,7 @@
 // screen. Pure arithmetic, so that every window size can be checked in a table.
 #pragma once
 
-#include "machine/geometry.hpp"
+#include "seam/geometry.hpp"
 
 namespace hv {
 

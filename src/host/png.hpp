@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 
 namespace hv {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/letterbox.hpp"
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 
 namespace hv {
 

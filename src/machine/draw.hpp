@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/geometry.hpp"
+#include "seam/geometry.hpp"
 
 namespace hv {
 

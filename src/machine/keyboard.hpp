@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/pc_keys.hpp"
+#include "seam/pc_keys.hpp"
 
 namespace hv {
 

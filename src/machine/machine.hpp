@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host.hpp"
-#include "machine/framebuffer.hpp"
+#include "seam/host.hpp"
+#include "seam/framebuffer.hpp"
 
 namespace hv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "machine/geometry.hpp"
+#include "seam/geometry.hpp"
 #include "machine/machine.hpp"
 
 namespace hv {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "host/host.hpp"
+#include "seam/host.hpp"
 #include "machine/machine.hpp"
 #include "runtime/item_reader.hpp"
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "host/letterbox.hpp"
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 #include "sdl/x_server.hpp"
 
 namespace hv::test {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "host/letterbox.hpp"
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 #include "sdl/x_server.hpp"
 
 namespace hv::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 #include "sdl/process.hpp"
 
 namespace hv::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.hpp"
+#include "seam/host.hpp"
 
 namespace hv {
 

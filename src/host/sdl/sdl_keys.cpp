@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "machine/cp437.hpp"
-#include "machine/pc_keys.hpp"
+#include "seam/cp437.hpp"
+#include "seam/pc_keys.hpp"
 
 namespace hv {
 

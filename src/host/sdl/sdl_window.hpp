@@ -13,7 +13,7 @@
 #include "host/scaler.hpp"
 #include "host/shown_picture.hpp"
 #include "host/sdl/sdl_host.hpp"
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 
 namespace hv {
 

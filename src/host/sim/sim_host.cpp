@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "machine/geometry.hpp"
+#include "seam/geometry.hpp"
 
 namespace hv {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "host/host.hpp"
+#include "seam/host.hpp"
 
 namespace hv {
 

@@ -8,7 +8,7 @@
 
 #include "host/web/web_keys.hpp"
 #include "host/web/web_page.hpp"
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 
 namespace hv {
 

@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "host/host.hpp"
+#include "seam/host.hpp"
 #include "host/letterbox.hpp"
 #include "host/scaler.hpp"
 #include "host/shown_picture.hpp"

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "machine/cp437.hpp"
-#include "machine/pc_keys.hpp"
+#include "seam/cp437.hpp"
+#include "seam/pc_keys.hpp"
 
 namespace hv {
 

@@ -1,4 +1,4 @@
-#include "machine/pc_keys.hpp"
+#include "seam/pc_keys.hpp"
 
 #include <algorithm>
 #include <array>

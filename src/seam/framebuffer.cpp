@@ -1,4 +1,4 @@
-#include "machine/framebuffer.hpp"
+#include "seam/framebuffer.hpp"
 
 #include <algorithm>
 #include <cstring>

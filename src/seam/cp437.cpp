@@ -1,4 +1,4 @@
-#include "machine/cp437.hpp"
+#include "seam/cp437.hpp"
 
 #include <array>
 
