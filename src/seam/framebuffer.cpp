@@ -32,7 +32,6 @@ void Framebuffer::touch(int x0, int y0, int x1, int y1) {
     dirty_.x1 = std::max(dirty_.x1, x1);
     dirty_.y1 = std::max(dirty_.y1, y1);
   }
-  ++version_;
 }
 
 void Framebuffer::fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {
@@ -41,10 +40,21 @@ void Framebuffer::fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {
   x1 = std::min(x1, width_ - 1);
   y1 = std::min(y1, height_ - 1);
   if (x1 < x0 || y1 < y0) return;
+  ++version_;
+  // Only the rows and columns whose pixels change are dirty.
+  Rect changed;
   for (int y = y0; y <= y1; ++y) {
-    std::memset(pixels_.data() + index(x0, y), colour, static_cast<std::size_t>(x1 - x0 + 1));
+    std::uint8_t* const row = pixels_.data() + index(x0, y);
+    std::uint8_t* const end = row + (x1 - x0 + 1);
+    std::uint8_t* const first = std::find_if(row, end, [colour](std::uint8_t p) { return p != colour; });
+    if (first == end) continue;
+    std::uint8_t* last = end - 1;
+    while (*last == colour) --last;
+    const int a = x0 + static_cast<int>(first - row), b = x0 + static_cast<int>(last - row);
+    changed = changed.empty() ? Rect{a, y, b, y} : Rect{std::min(changed.x0, a), changed.y0, std::max(changed.x1, b), y};
+    std::memset(first, colour, static_cast<std::size_t>(last - first + 1));
   }
-  touch(x0, y0, x1, y1);
+  if (!changed.empty()) touch(changed.x0, changed.y0, changed.x1, changed.y1);
 }
 
 void Framebuffer::scroll_up(int n, std::uint8_t colour) {
@@ -55,6 +65,7 @@ void Framebuffer::scroll_up(int n, std::uint8_t colour) {
                static_cast<std::size_t>(height_ - n) * row_bytes);
   std::memset(pixels_.data() + static_cast<std::size_t>(height_ - n) * row_bytes, colour,
               static_cast<std::size_t>(n) * row_bytes);
+  ++version_;
   touch(0, 0, width_ - 1, height_ - 1);
 }
 

@@ -24,14 +24,20 @@ class Framebuffer {
 
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   std::uint8_t at(int x, int y) const { return pixels_[index(x, y)]; }
-  // Writes one pixel; pixels off the screen are left alone.
+  // Writes one pixel; pixels off the screen are left alone. A write that leaves the
+  // pixel as it was counts as drawing but needs no presenting.
   void set(int x, int y, std::uint8_t colour) {
     if (!inside(x, y)) return;
-    pixels_[index(x, y)] = colour;
+    std::uint8_t& p = pixels_[index(x, y)];
+    ++version_;
+    if (p == colour) return;
+    p = colour;
     touch(x, y, x, y);
   }
   void xor_pixel(int x, int y, std::uint8_t mask) {
     if (!inside(x, y)) return;
+    ++version_;
+    if (mask == 0) return;
     pixels_[index(x, y)] = static_cast<std::uint8_t>(pixels_[index(x, y)] ^ mask);
     touch(x, y, x, y);
   }
@@ -43,10 +49,11 @@ class Framebuffer {
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
   const std::uint8_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
 
-  // What changed since the host was last shown the picture.
+  // What changed since the host was last shown the picture: only pixels whose colour
+  // is now another.
   const Rect& dirty() const { return dirty_; }
   void clear_dirty() { dirty_ = Rect{}; }
-  // Counts changes, so that an idle loop can be told from one that draws.
+  // Counts writes, changing or not, so that an idle loop can be told from one that draws.
   std::uint64_t version() const { return version_; }
 
  private:
