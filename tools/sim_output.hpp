@@ -47,7 +47,7 @@ class SafeFile {
 // Removes the temporary files when the tool is interrupted (SIGINT, SIGTERM, SIGHUP).
 void remove_temporaries_on_signals();
 
-// The screen as an RGB PNG, one pixel per screen pixel. Throws WriteError.
+// The screen as a 16-colour palette PNG, one pixel per screen pixel. Throws WriteError.
 void write_shot(const std::string& path, const Framebuffer& fb);
 
 // The tones file: a line per tone, written as each tone ends. Without a path it

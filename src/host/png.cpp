@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -23,9 +24,11 @@ void on_error(png_structp png, png_const_charp) {
 
 void on_warning(png_structp, png_const_charp) {}
 
-// Writes an 8-bit PNG whose rows the callback fills to the stream.
+// Writes a PNG whose rows the callback fills to the stream, one byte a sample; a
+// palette picture holds the screen's 16 colours in 4 bits a pixel.
 bool write_rows(std::FILE* f, int width, int height, int colour_type, int channels,
                 const std::function<void(int y, png_byte* row)>& fill_row) {
+  const bool indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
   Failure failure;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -33,9 +36,18 @@ bool write_rows(std::FILE* f, int width, int height, int colour_type, int channe
   std::vector<png_byte> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
   if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), indexed ? 4 : 8,
+                 colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+      std::array<png_color, 16> colours{};
+      std::transform(palette().begin(), palette().end(), colours.begin(),
+                     [](const Rgb& c) { return png_color{c.r, c.g, c.b}; });
+      png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+      // Few colours in long runs: filtering costs time and gains nothing.
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
     png_write_info(png, info);
+    if (indexed) png_set_packing(png);
     for (int y = 0; y < height; ++y) {
       fill_row(y, row.data());
       png_write_row(png, row.data());
@@ -61,14 +73,9 @@ bool to_file(const std::string& path, const std::function<bool(std::FILE*)>& wri
 }  // namespace
 
 bool write_png(std::FILE* f, const Framebuffer& fb) {
-  return write_rows(f, fb.width(), fb.height(), PNG_COLOR_TYPE_RGB, 3, [&fb](int y, png_byte* row) {
+  return write_rows(f, fb.width(), fb.height(), PNG_COLOR_TYPE_PALETTE, 1, [&fb](int y, png_byte* row) {
     const std::uint8_t* src = fb.row(y);
-    for (int x = 0; x < fb.width(); ++x) {
-      const Rgb c = palette()[src[x] & 15];
-      row[3 * x] = c.r;
-      row[3 * x + 1] = c.g;
-      row[3 * x + 2] = c.b;
-    }
+    std::transform(src, src + fb.width(), row, [](std::uint8_t colour) { return colour & 15; });
   });
 }
 

@@ -1,4 +1,5 @@
-// Writes the screen, or a part of it, as a PNG, one pixel per screen pixel.
+// Writes the screen, or a part of it, as a PNG, one pixel per screen pixel: the whole
+// screen as a 16-colour palette picture, a part with a transparent colour as RGBA.
 #pragma once
 
 #include <cstdint>
