@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/quoted.hpp"
 #include "seam/host.hpp"
 
 namespace hv::sim {
@@ -46,10 +47,8 @@ Plan plan_run(std::vector<Command> commands, const LocalTime& start);
 // the reason in `why` when given.
 std::optional<LocalTime> parse_start(const std::string& text, std::string* why = nullptr);
 
-// A word for a message: in single quotes, control bytes as \xNN, cut after 60
-// characters (then followed by "...").
-std::string in_quotes(std::string_view word);
-// The same without the quotes, cut after max_chars characters.
-std::string escaped(std::string_view word, std::size_t max_chars);
+// Words in messages are quoted as the program quotes them.
+using hv::escaped;
+using hv::in_quotes;
 
 }  // namespace hv::sim
