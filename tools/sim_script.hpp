@@ -31,7 +31,11 @@ struct ParseError {
 // Script times reach at most this far (100 days).
 inline constexpr std::int64_t max_time_s = 100LL * 86400;
 
-// Reads one script; the commands come in file order. Throws ParseError.
+// Why a script whose lines end in CR alone is refused: it reads as one line.
+inline constexpr const char* cr_line_ends = "the line ends are CR alone; the script needs LF or CR LF line ends";
+
+// Reads one script; the commands come in file order. A leading UTF-8 byte order mark
+// is skipped. Throws ParseError.
 std::vector<Command> parse_script(const std::string& text);
 
 // What a run of the script does: the commands that happen, in the order they happen,
