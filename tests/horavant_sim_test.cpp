@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -574,13 +575,67 @@ TEST_F(SimToolTest, ShotThroughALinkReplacesTheLinkedFile) {
                                                    "script.hvs"}));
 }
 
+// A replaced file keeps its permissions, but a picture or a list of tones is never
+// made setuid, setgid or sticky.
+TEST_F(SimToolTest, AReplacedFileNeverKeepsSetuidSetgidOrSticky) {
+  struct Case {
+    mode_t before, after;
+  };
+  for (const Case c : {Case{04755, 0755}, Case{02750, 0750}, Case{01644, 0644}, Case{06711, 0711}, Case{0640, 0640}}) {
+    for (const char* name : {"shot.png", "tones.txt"}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(c.before));
+      std::ofstream(file(name)) << "old";
+      ASSERT_EQ(::chmod(file(name).c_str(), c.before), 0);
+      const Result r = run("--tones tones.txt " + script("0.5 key a\n1 shot shot.png\n"));
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      struct stat st {};
+      ASSERT_EQ(::stat(file(name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.after);
+      EXPECT_NE(slurp(file(name)), "old");
+    }
+  }
+}
+
+// Over the file-size limit a write fails as on a full disk: its message, exit code 2,
+// the temporary gone and what stood there as it was; not an end by SIGXFSZ.
+TEST_F(SimToolTest, AFileSizeLimitIsAFailedWrite) {
+  const std::string every_option =
+      "0.5 key a\n12.0 key F1\n12.1 key Right\n12.2 key Enter\n12.5 key F1\n12.6 key Right\n12.7 key Down\n"
+      "12.8 key Enter\n13.0 key F1\n13.1 key Right\n13.2 key Right\n13.3 key Enter\n13.5 key F1\n13.6 key Right\n"
+      "13.7 key Right\n13.8 key Down\n13.9 key Enter\n15.0 key F1\n15.1 key Enter\n600 end\n";
+  struct Case {
+    std::string text, args, says;
+  };
+  const Case cases[] = {
+      {"1 shot old.png\n", "{S}", "{S}:1: cannot write the shot 'old.png': File too large\n"},
+      {every_option, "--tones tones.txt {S}", "tones.txt: cannot write the tones: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::ofstream(file("old.png")) << "old picture";
+    std::ofstream(file("tones.txt")) << "old tones\n";
+    const std::string path = script(c.text);
+    // Two blocks of 1024 bytes: less than a picture or ten minutes of ticks.
+    const Result r = run("--version >/dev/null; ulimit -f 2; exec " HV_SIM " " + with_script(c.args, path));
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "horavant-sim: " + with_script(c.says, path));
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"err.txt", "old.png", "script.hvs", "tones.txt"}));
+    EXPECT_EQ(slurp(file("old.png")), "old picture");
+    EXPECT_EQ(slurp(file("tones.txt")), "old tones\n");
+  }
+}
+
 TEST_F(SimToolTest, StoppedBySignalLeavesTheTonesFileAsItWas) {
   std::ofstream(file("tones.txt")) << "old tones\n";
   const std::string path = script("0.5 key a\n12 key F1\n12.5 key Enter\n8640000 end\n");
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  // Every signal that ends a process and can be caught; the core-dumping ones too.
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM,
+                        SIGPROF, SIGABRT, SIGRTMIN, SIGRTMAX}) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       if (::chdir(dir_.c_str()) != 0) ::_exit(127);
       ::execl(HV_SIM, HV_SIM, "--tones", "tones.txt", path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -599,6 +654,34 @@ TEST_F(SimToolTest, StoppedBySignalLeavesTheTonesFileAsItWas) {
     EXPECT_EQ(names_in(dir_), (std::set<std::string>{"script.hvs", "tones.txt"})) << sig;
     EXPECT_EQ(slurp(file("tones.txt")), "old tones\n");
   }
+}
+
+// The folder of the tones file moved away while the tool runs: the temporary is
+// still removed, from the folder as it now stands.
+TEST_F(SimToolTest, ATemporaryGoesAlsoFromAFolderMovedMeanwhile) {
+  fs::create_directories(dir_ / "out");
+  const std::string path = script("0.5 key a\n12 key F1\n12.5 key Enter\n8640000 end\n");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+    ::execl(HV_SIM, HV_SIM, "--tones", "out/tones.txt", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool begun = false;
+  for (int i = 0; i < 10000 && !begun; ++i) {
+    begun = !names_in(dir_ / "out").empty();
+    if (!begun) ::usleep(1000);
+  }
+  EXPECT_TRUE(begun);
+  fs::rename(dir_ / "out", dir_ / "moved");
+  fs::create_directories(dir_ / "out");  // a new folder of the old name
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(names_in(dir_ / "moved"), std::set<std::string>{});
+  EXPECT_EQ(names_in(dir_ / "out"), std::set<std::string>{});
 }
 
 // A file system of four pages, full: every write fails with ENOSPC.
