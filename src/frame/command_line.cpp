@@ -1,5 +1,8 @@
 #include "frame/command_line.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "frame/program.hpp"
 #include "frame/quoted.hpp"
 
@@ -35,13 +38,11 @@ std::string option_line(const char* name, const char* help) {
 }  // namespace
 
 bool read_program_option(const std::string& arg, StartOptions& into) {
-  for (const Option& o : options) {
-    if (o.program && arg == o.name) {
-      into.*o.flag = true;
-      return true;
-    }
-  }
-  return false;
+  const auto it = std::find_if(std::begin(options), std::end(options),
+                               [&arg](const Option& o) { return o.program && arg == o.name; });
+  if (it == std::end(options)) return false;
+  into.*it->flag = true;
+  return true;
 }
 
 std::string program_options_help() {
