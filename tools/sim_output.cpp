@@ -247,8 +247,9 @@ void remove_temporaries_on_signals() {
   for (int sig = 1; sig <= SIGRTMAX; ++sig) {
     if (sigismember(&set, sig) != 1) continue;
     struct sigaction old {};
-    // A signal ignored by whoever started the tool (nohup, a background job) stays so.
-    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    // A signal ignored by whoever started the tool (nohup, a background job) stays so,
+    // and a handler already there (a sanitizer's) stays in place.
+    if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sa.sa_mask = set;
