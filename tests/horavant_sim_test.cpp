@@ -196,7 +196,9 @@ TEST_F(SimToolTest, TheProgramsStartOptionsAndTheShortRecipe) {
     const std::vector<std::uint8_t> got = read_rgb(shot, w, h);
     EXPECT_EQ(h, c.options.straight_to_clock ? 480 : 350);
     EXPECT_EQ(got, rgb_of(screen_at(2, [](SimHost&) {}, start, c.options)));
-    if (c.options.straight_to_clock) EXPECT_NE(got, rgb_of(screen_at(2, [](SimHost&) {}, start)));
+    if (c.options.straight_to_clock) {
+      EXPECT_NE(got, rgb_of(screen_at(2, [](SimHost&) {}, start)));
+    }
   }
   // The window's own option is none of the tool's.
   const std::string err = run("--fullscreen " + script("1 end\n")).err;
@@ -654,6 +656,33 @@ TEST_F(SimToolTest, StoppedBySignalLeavesTheTonesFileAsItWas) {
     EXPECT_EQ(names_in(dir_), (std::set<std::string>{"script.hvs", "tones.txt"})) << sig;
     EXPECT_EQ(slurp(file("tones.txt")), "old tones\n");
   }
+}
+
+// A signal ignored by whoever started the tool, as nohup ignores SIGHUP, stays ignored.
+TEST_F(SimToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  const std::string path = script("0.5 key a\n12 key F1\n12.5 key Enter\n8640000 end\n");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGHUP, SIG_IGN);
+    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+    ::execl(HV_SIM, HV_SIM, "--tones", "tones.txt", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool begun = false;
+  for (int i = 0; i < 10000 && !begun; ++i) {
+    for (const std::string& name : names_in(dir_)) begun = begun || name.rfind(".tones.txt.", 0) == 0;
+    if (!begun) ::usleep(1000);
+  }
+  EXPECT_TRUE(begun);
+  // Both pending at once, SIGHUP would come first (the lower number); ignored, it is
+  // dropped as it is sent, and SIGTERM ends the tool.
+  ::kill(pid, SIGHUP);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"script.hvs"}));
 }
 
 // The folder of the tones file moved away while the tool runs: the temporary is
