@@ -15,7 +15,7 @@ out="$root/build-fuzz"
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I "$root/src" -I "$root/tools" \
-  "$root/tests/fuzz/sim_script_fuzz.cpp" "$root/tools/sim_script.cpp" "$root/src/seam/pc_keys.cpp" \
+  "$root/tests/fuzz/sim_script_fuzz.cpp" "$root/tools/sim_script.cpp" "$root/src/frame/quoted.cpp" "$root/src/seam/pc_keys.cpp" \
   -o "$out/sim_script_fuzz"
 # The README's screenshot scripts are the seeds; the corpus grows from run to run.
 cp "$root"/docs/screenshots/*.hvs "$out/corpus/" 2>/dev/null || true

@@ -67,6 +67,14 @@ TEST(CommandLineTest, EachArgumentAsksForItsOwnThing) {
       {{"--date", "clock"}, Action::error, {}, "horavant: unexpected argument 'clock'; see 'horavant --help'"},
       {{"-"}, Action::error, {}, "horavant: unexpected argument '-'; see 'horavant --help'"},
       {{""}, Action::error, {}, "horavant: unexpected argument ''; see 'horavant --help'"},
+      // "--" ends the options; the program takes no other arguments.
+      {{"--date", "--"}, Action::run, with(&StartOptions::show_date), ""},
+      {{"--", "--clock"}, Action::error, {}, "horavant: unexpected argument '--clock'; see 'horavant --help'"},
+      {{"--", "--"}, Action::error, {}, "horavant: unexpected argument '--'; see 'horavant --help'"},
+      // What the terminal would obey is escaped, and a long argument is cut.
+      {{"--\x1b[2J\a"}, Action::error, {}, "horavant: unknown option '--\\x1b[2J\\x07'; see 'horavant --help'"},
+      {{std::string(100000, 'x')}, Action::error, {},
+       "horavant: unexpected argument '" + std::string(60, 'x') + "'...; see 'horavant --help'"},
   };
   for (const ParseCase& c : cases) {
     std::string shown;
@@ -86,6 +94,13 @@ TEST(CommandLineTest, HelpNamesEveryOptionInLinesOfATerminal) {
   for (const char* name : {"--clock", "--date", "--digital", "--tick", "--chime", "--fullscreen", "--help", "--version"}) {
     EXPECT_NE(help.find(std::string(" ") + name + " "), std::string::npos) << name;
   }
+  // The keys, the way out, the four menus and where to read more.
+  for (const char* word : {"F1", "Left", "Up", "Enter", "Esc", "F11", "Alt+Enter", "Ctrl+Q", "any key", "Horavant",
+                           "Programmstart", "Programmende", "Einstellung", "Datum einblenden", "Digitalzeit aktiv",
+                           "Sound", "Ticken an", "Stundenschlag an", "Infos", "Version", "man horavant", " -- "}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(help.find("full-screen"), std::string::npos);
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   EXPECT_EQ(help.back(), '\n');
@@ -148,6 +163,28 @@ TEST_F(StartOptionsTest, ClockGoesStraightToTheClockAndComesBackThereAfterAKey) 
   EXPECT_EQ(after.tick_on + after.chime_on, 0);
   EXPECT_EQ(table.size(), 21u);
   EXPECT_EQ(table[1], " Programmstart ");
+}
+
+// With --clock a restart brings back only the same clock, so Esc ends the program
+// there, as Programmende would; in a clock reached from the menu it restarts.
+TEST_F(StartOptionsTest, EscEndsAClockStartedStraightAndNothingElseDoes) {
+  start_options.straight_to_clock = true;
+  key(3, 0, scan::del);   // a key without a character restarts
+  key(5, 'q', 16);        // and so does q
+  key(7, 27, scan::esc);  // Esc ends
+  const std::vector<int>& modes = modes_between(0.05, 6.9);
+  EXPECT_EQ(run_until(20), 0);
+  EXPECT_TRUE(only(modes, 18));
+  EXPECT_NEAR(static_cast<double>(host.now()) / 1e9, 7, 1.2);
+}
+
+TEST_F(StartOptionsTest, EscInAClockFromTheMenuRestarts) {
+  key(0.5, 'a', 30);
+  choose(12, 1, 1);  // Programmstart
+  key(30, 27, scan::esc);
+  const std::vector<int>& after = modes_between(32, 33);
+  EXPECT_EQ(run_until(33), -1);
+  EXPECT_TRUE(only(after, 16)) << "not back at the title screen";
 }
 
 class StartOptionsBeforeTheHour : public StartOptionsTest {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,11 +17,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "frame/command_line.hpp"
 #include "frame/program.hpp"
 #include "sim_fixture.hpp"
 #include "temp_dir.hpp"
@@ -88,6 +92,13 @@ TEST_F(SimToolTest, BadCommandLinesExitWithTwo) {
   EXPECT_EQ(run("--start \"2000-02-29 23:59:59\" " + path).exit_code, 0);
 }
 
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  std::getline(in, text, '\0');
+  return text;
+}
+
 // Reads an RGB PNG into rows of bytes.
 std::vector<std::uint8_t> read_rgb(const std::string& path, int& w, int& h) {
   png_image image{};
@@ -103,7 +114,12 @@ std::vector<std::uint8_t> read_rgb(const std::string& path, int& w, int& h) {
 }
 
 // The screen of an in-process run of the same scenario at the same instant.
-Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input, LocalTime start = LocalTime{}) {
+Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input, LocalTime start = LocalTime{},
+                      StartOptions options = StartOptions{}) {
+  start_options = options;
+  struct Reset {
+    ~Reset() { start_options = StartOptions{}; }
+  } reset;
   SimHost sim(start);
   input(sim);
   Framebuffer copy;
@@ -149,6 +165,111 @@ TEST_F(SimToolTest, ShotsAreTheScreenPixelForPixel) {
   // The two pictures differ: the curtain and the settings panel came between them.
   int w = 0, h = 0;
   EXPECT_NE(read_rgb(title, w, h), read_rgb(panel, w, h));
+}
+
+// The program's start options mean in the tool what they mean in the program; the
+// README's recipe for a picture of the clock is the whole of it.
+TEST_F(SimToolTest, TheProgramsStartOptionsAndTheShortRecipe) {
+  const auto options = [](std::initializer_list<bool StartOptions::*> flags) {
+    StartOptions o;
+    for (const auto f : flags) o.*f = true;
+    return o;
+  };
+  struct Case {
+    std::string args;
+    StartOptions options;
+  };
+  const LocalTime start{2026, 5, 1, 10, 10, 0, 0};
+  const Case cases[] = {
+      {"--clock --date", options({&StartOptions::straight_to_clock, &StartOptions::show_date})},
+      {"--clock --digital", options({&StartOptions::straight_to_clock, &StartOptions::show_digital})},
+      {"--date --tick --chime", options({&StartOptions::show_date, &StartOptions::tick_on, &StartOptions::chime_on})},
+      {"", StartOptions{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string shot = file("c.png");
+    std::filesystem::remove(shot);
+    const Result r = run(c.args + " --start \"2026-05-01 10:10:00\" " + script("2 shot c.png\n"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> got = read_rgb(shot, w, h);
+    EXPECT_EQ(h, c.options.straight_to_clock ? 480 : 350);
+    EXPECT_EQ(got, rgb_of(screen_at(2, [](SimHost&) {}, start, c.options)));
+    if (c.options.straight_to_clock) {
+      EXPECT_NE(got, rgb_of(screen_at(2, [](SimHost&) {}, start)));
+    }
+  }
+  // The window's own option is none of the tool's.
+  const std::string err = run("--fullscreen " + script("1 end\n")).err;
+  EXPECT_EQ(err.substr(err.find('\n') + 1), "horavant-sim: unknown option '--fullscreen'\n");
+}
+
+// "now" is the system's local time as the run begins.
+TEST_F(SimToolTest, StartNowIsTheLocalTimeNow) {
+  const auto now = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59), 0};
+  };
+  const StartOptions clock_with_time = [] {
+    StartOptions o;
+    o.straight_to_clock = o.show_date = o.show_digital = true;
+    return o;
+  }();
+  // A second may turn between the readings; one of the two is the start.
+  const LocalTime before = now();
+  const Result r = run("--clock --date --digital --start now " + script("0.5 shot now.png\n"));
+  const LocalTime after = now();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> got = read_rgb(file("now.png"), w, h);
+  EXPECT_TRUE(got == rgb_of(screen_at(0.5, [](SimHost&) {}, before, clock_with_time)) ||
+              got == rgb_of(screen_at(0.5, [](SimHost&) {}, after, clock_with_time)));
+}
+
+TEST_F(SimToolTest, HelpTeachesTheScriptAndVersionNamesTheTool) {
+  const std::string out = file("out.txt");
+  Result r = run("--help >" + out);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string help = slurp(out);
+  for (const char* word : {"--clock", "--date", "--digital", "--tick", "--chime", "--start", "now", "--tones",
+                           "--version", " key ", " mouse ", " clock ", " shot ", " end ", "#", "man horavant-sim"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  r = run("--version >" + out);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(slurp(out), "horavant-sim " + version_text().substr(version_text().find(' ') + 1));
+  for (const char* option : {"--help", "--version"}) {
+    r = run(std::string(option) + " >/dev/full");
+    EXPECT_EQ(r.exit_code, 1) << option;
+    EXPECT_EQ(r.err, std::string("horavant-sim: cannot write the ") + (option[2] == 'h' ? "help" : "version") +
+                         ": No space left on device\n");
+  }
+}
+
+// Key names in any case, and a script saved with a byte order mark, give the same run.
+TEST_F(SimToolTest, KeyNamesInAnyCaseAndAByteOrderMark) {
+  const std::string usual = "0.5 key a\n12 key F1\n12.5 key Right\n13 key Enter\n13.5 key Esc\n14 key CtrlBreak\n"
+                            "15 shot s.png\n";
+  ASSERT_EQ(run(script(usual)).exit_code, 0);
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> want = read_rgb(file("s.png"), w, h);
+  ASSERT_FALSE(want.empty());
+  for (const std::string& text :
+       {std::string("0.5 key a\n12 key f1\n12.5 key RIGHT\n13 key enter\n13.5 key eSC\n14 key ctrlbreak\n15 shot s.png\n"),
+        "\xef\xbb\xbf" + usual, "\xef\xbb\xbf" + std::string("0.5 key a\r\n12 key F1\r\n12.5 key Right\r\n13 key Enter\r\n"
+                                           "13.5 key Esc\r\n14 key CtrlBreak\r\n15 shot s.png\r\n")}) {
+    std::filesystem::remove(file("s.png"));
+    const Result r = run(script(text));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_rgb(file("s.png"), w, h), want) << text;
+  }
+  // A single character keeps its case: A is the shifted key.
+  ASSERT_EQ(run(script("0.5 key A\n12 shot s.png\n")).exit_code, 0);
 }
 
 TEST_F(SimToolTest, ClockCommandSetsTheWallClock) {
@@ -208,12 +329,6 @@ std::string with_script(std::string text, const std::string& path) {
   return text;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  std::getline(in, text, '\0');
-  return text;
-}
 
 // The names in a folder, so that no leftover temporary file goes unseen.
 std::set<std::string> names_in(const fs::path& dir) {
@@ -238,6 +353,12 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
     std::string text, args, says;
   };
   const std::string zeros_line(4097, 'a');
+  const std::string keys =
+      "F1 to F12, Enter, Esc, Space, Tab, Backspace, Del, Ins, Home, End, PgUp, PgDn, Up, Down, Left, Right, ae, oe, ue, "
+      "CtrlBreak or one character such as a";
+  std::string many_cr_lines;
+  while (many_cr_lines.size() < 5000) many_cr_lines += "1 key a\r";
+  fs::create_symlink("script.hvs", dir_ / "script-link.hvs");
   const Case cases[] = {
       // The script itself.
       {"", "folder", "horavant-sim: folder: cannot read the script: Is a directory\n"},
@@ -262,10 +383,17 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
       // Names and quoting.
       {std::string("1 shot a\0b.png\n", 15), "{S}", "{S}:1: the file name 'a\\x00b.png' holds a control character\n"},
       {"1 shot a\x01" "b.png\n", "{S}", "{S}:1: the file name 'a\\x01b.png' holds a control character\n"},
-      {"1 key \x1b[2J\xc2\x9b" "1m\n", "{S}", "{S}:1: unknown key '\\x1b[2J\\xc2\\x9b1m'\n"},
+      {"1 key \x1b[2J\xc2\x9b" "1m\n", "{S}", "{S}:1: unknown key '\\x1b[2J\\xc2\\x9b1m'; the keys are " + keys + "\n"},
       {"1 " + std::string(3000, 'k') + "\n", "{S}", "{S}:1: unknown command '" + std::string(60, 'k') + "'...\n"},
       {"1 key " + std::string(59, 'x') + "\xc3\xa4\xc3\xa4\n", "{S}",
-       "{S}:1: unknown key '" + std::string(59, 'x') + "\xc3\xa4'...\n"},
+       "{S}:1: unknown key '" + std::string(59, 'x') + "\xc3\xa4'...; the keys are " + keys + "\n"},
+      {"1 key Fx\n", "{S}", "{S}:1: unknown key 'Fx'; the keys are " + keys + "\n"},
+      // Line ends of CR alone read as one line; a byte order mark is no command.
+      {"0.5 key a\r1 key b\r", "{S}", "{S}:1: the line ends are CR alone; the script needs LF or CR LF line ends\n"},
+      {"1 key a\r\n2 key b\r3 key c\r\n", "{S}",
+       "{S}:2: the line ends are CR alone; the script needs LF or CR LF line ends\n"},
+      {many_cr_lines, "{S}", "{S}:1: the line ends are CR alone; the script needs LF or CR LF line ends\n"},
+      {"1 key a\n\xef\xbb\xbf" "2 key b\n", "{S}", "{S}:2: '\xef\xbb\xbf" "2' is not a time in seconds\n"},
       // Shots.
       {"1 end\n2 shot late.png\n", "{S}", "{S}:2: the shot comes after the end of the run (line 1)\n"},
       {"1 end\n1 shot late.png\n", "{S}", "{S}:2: the shot comes after the end of the run (line 1)\n"},
@@ -279,6 +407,14 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
       {"1 end\n", "--tones folder {S}", "horavant-sim: folder: cannot write the tones: Is a directory\n"},
       {"1 end\n", "--tones /dev/null {S}", "horavant-sim: /dev/null: cannot write the tones: it is a device, not a file\n"},
       {"1 end\n", "--tones none/t.txt {S}", "horavant-sim: none/t.txt: cannot write the tones: No such file or directory\n"},
+      // Never over the script or a shot of the run, by whatever name.
+      {"1 end\n", "--tones {S} {S}", "horavant-sim: {S}: cannot write the tones: it is the script\n"},
+      {"1 end\n", "--tones script-link.hvs script.hvs", "horavant-sim: script-link.hvs: cannot write the tones: it is the script\n"},
+      {"1 end\n", "--tones ../" + dir_.filename().string() + "/script.hvs script-link.hvs",
+       "horavant-sim: ../" + dir_.filename().string() + "/script.hvs: cannot write the tones: it is the script\n"},
+      {"1 shot a.png\n2 shot b.png\n", "--tones ./b.png {S}",
+       "horavant-sim: ./b.png: cannot write the tones: the shot on line 2 writes there too\n"},
+      {"1 end\n", "--tones '' {S}", "horavant-sim: --tones needs a file name\n"},
       // The command line.
       {"1 end\n", "--start", "horavant-sim: --start needs a value\n"},
       {"1 end\n", "{S} --tones", "horavant-sim: --tones needs a value\n"},
@@ -315,14 +451,24 @@ TEST_F(SimToolTest, StartTakesExactlyOneForm) {
                           "2000-01-01 +0:00:00", "20000-01-01 00:00:00", ""}) {
     const Result r = run(std::string("--start '") + bad + "' " + path);
     EXPECT_EQ(r.exit_code, 2) << bad;
-    EXPECT_EQ(r.err, std::string("horavant-sim: --start must be \"YYYY-MM-DD HH:MM:SS\", not '") + bad + "'\n");
+    EXPECT_EQ(r.err, std::string("horavant-sim: --start must be \"YYYY-MM-DD HH:MM:SS\" or now, not '") + bad + "'\n");
   }
-  for (const char* bad : {"1979-12-31 23:59:59", "2000-13-01 00:00:00", "2000-00-10 00:00:00", "2001-02-29 00:00:00",
-                          "2000-04-31 00:00:00", "2000-01-01 24:00:00", "2000-01-01 00:60:00", "2000-01-01 00:00:60"}) {
-    const Result r = run(std::string("--start '") + bad + "' " + path);
-    EXPECT_EQ(r.exit_code, 2) << bad;
-    EXPECT_EQ(r.err, std::string("horavant-sim: --start '") + bad +
-                         "' is no date and time from 1980-01-01 00:00:00 to 9999-12-31 23:59:59\n");
+  // Each wrong field named.
+  struct Bad {
+    const char* value;
+    const char* why;
+  };
+  for (const Bad b : {Bad{"1979-12-31 23:59:59", "the clock runs from 1980-01-01 00:00:00 to 9999-12-31 23:59:59"},
+                      Bad{"2000-13-01 00:00:00", "there is no month 13"}, Bad{"2000-00-10 00:00:00", "there is no month 00"},
+                      Bad{"2001-02-29 00:00:00", "there is no day 29 in 2001-02"},
+                      Bad{"2000-04-31 00:00:00", "there is no day 31 in 2000-04"},
+                      Bad{"2000-04-00 00:00:00", "there is no day 00 in 2000-04"},
+                      Bad{"2000-01-01 24:00:00", "there is no time of day 24:00:00"},
+                      Bad{"2000-01-01 00:60:00", "there is no time of day 00:60:00"},
+                      Bad{"2000-01-01 00:00:60", "there is no time of day 00:00:60"}}) {
+    const Result r = run(std::string("--start '") + b.value + "' " + path);
+    EXPECT_EQ(r.exit_code, 2) << b.value;
+    EXPECT_EQ(r.err, std::string("horavant-sim: --start '") + b.value + "': " + b.why + "\n");
   }
   for (const char* good : {"1980-01-01 00:00:00", "2000-02-29 23:59:59", "9999-12-31 23:59:58"}) {
     EXPECT_EQ(run(std::string("--start '") + good + "' " + path).exit_code, 0) << good;
@@ -431,13 +577,67 @@ TEST_F(SimToolTest, ShotThroughALinkReplacesTheLinkedFile) {
                                                    "script.hvs"}));
 }
 
+// A replaced file keeps its permissions, but a picture or a list of tones is never
+// made setuid, setgid or sticky.
+TEST_F(SimToolTest, AReplacedFileNeverKeepsSetuidSetgidOrSticky) {
+  struct Case {
+    mode_t before, after;
+  };
+  for (const Case c : {Case{04755, 0755}, Case{02750, 0750}, Case{01644, 0644}, Case{06711, 0711}, Case{0640, 0640}}) {
+    for (const char* name : {"shot.png", "tones.txt"}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(c.before));
+      std::ofstream(file(name)) << "old";
+      ASSERT_EQ(::chmod(file(name).c_str(), c.before), 0);
+      const Result r = run("--tones tones.txt " + script("0.5 key a\n1 shot shot.png\n"));
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      struct stat st {};
+      ASSERT_EQ(::stat(file(name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.after);
+      EXPECT_NE(slurp(file(name)), "old");
+    }
+  }
+}
+
+// Over the file-size limit a write fails as on a full disk: its message, exit code 2,
+// the temporary gone and what stood there as it was; not an end by SIGXFSZ.
+TEST_F(SimToolTest, AFileSizeLimitIsAFailedWrite) {
+  const std::string every_option =
+      "0.5 key a\n12.0 key F1\n12.1 key Right\n12.2 key Enter\n12.5 key F1\n12.6 key Right\n12.7 key Down\n"
+      "12.8 key Enter\n13.0 key F1\n13.1 key Right\n13.2 key Right\n13.3 key Enter\n13.5 key F1\n13.6 key Right\n"
+      "13.7 key Right\n13.8 key Down\n13.9 key Enter\n15.0 key F1\n15.1 key Enter\n600 end\n";
+  struct Case {
+    std::string text, args, says;
+  };
+  const Case cases[] = {
+      {"1 shot old.png\n", "{S}", "{S}:1: cannot write the shot 'old.png': File too large\n"},
+      {every_option, "--tones tones.txt {S}", "tones.txt: cannot write the tones: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::ofstream(file("old.png")) << "old picture";
+    std::ofstream(file("tones.txt")) << "old tones\n";
+    const std::string path = script(c.text);
+    // Two blocks of 1024 bytes: less than a picture or ten minutes of ticks.
+    const Result r = run("--version >/dev/null; ulimit -f 2; exec " HV_SIM " " + with_script(c.args, path));
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "horavant-sim: " + with_script(c.says, path));
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"err.txt", "old.png", "script.hvs", "tones.txt"}));
+    EXPECT_EQ(slurp(file("old.png")), "old picture");
+    EXPECT_EQ(slurp(file("tones.txt")), "old tones\n");
+  }
+}
+
 TEST_F(SimToolTest, StoppedBySignalLeavesTheTonesFileAsItWas) {
   std::ofstream(file("tones.txt")) << "old tones\n";
   const std::string path = script("0.5 key a\n12 key F1\n12.5 key Enter\n8640000 end\n");
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  // Every signal that ends a process and can be caught; the core-dumping ones too.
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM,
+                        SIGPROF, SIGABRT, SIGRTMIN, SIGRTMAX}) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       if (::chdir(dir_.c_str()) != 0) ::_exit(127);
       ::execl(HV_SIM, HV_SIM, "--tones", "tones.txt", path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -456,6 +656,61 @@ TEST_F(SimToolTest, StoppedBySignalLeavesTheTonesFileAsItWas) {
     EXPECT_EQ(names_in(dir_), (std::set<std::string>{"script.hvs", "tones.txt"})) << sig;
     EXPECT_EQ(slurp(file("tones.txt")), "old tones\n");
   }
+}
+
+// A signal ignored by whoever started the tool, as nohup ignores SIGHUP, stays ignored.
+TEST_F(SimToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  const std::string path = script("0.5 key a\n12 key F1\n12.5 key Enter\n8640000 end\n");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGHUP, SIG_IGN);
+    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+    ::execl(HV_SIM, HV_SIM, "--tones", "tones.txt", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool begun = false;
+  for (int i = 0; i < 10000 && !begun; ++i) {
+    for (const std::string& name : names_in(dir_)) begun = begun || name.rfind(".tones.txt.", 0) == 0;
+    if (!begun) ::usleep(1000);
+  }
+  EXPECT_TRUE(begun);
+  // Both pending at once, SIGHUP would come first (the lower number); ignored, it is
+  // dropped as it is sent, and SIGTERM ends the tool.
+  ::kill(pid, SIGHUP);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"script.hvs"}));
+}
+
+// The folder of the tones file moved away while the tool runs: the temporary is
+// still removed, from the folder as it now stands.
+TEST_F(SimToolTest, ATemporaryGoesAlsoFromAFolderMovedMeanwhile) {
+  fs::create_directories(dir_ / "out");
+  const std::string path = script("0.5 key a\n12 key F1\n12.5 key Enter\n8640000 end\n");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+    ::execl(HV_SIM, HV_SIM, "--tones", "out/tones.txt", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool begun = false;
+  for (int i = 0; i < 10000 && !begun; ++i) {
+    begun = !names_in(dir_ / "out").empty();
+    if (!begun) ::usleep(1000);
+  }
+  EXPECT_TRUE(begun);
+  fs::rename(dir_ / "out", dir_ / "moved");
+  fs::create_directories(dir_ / "out");  // a new folder of the old name
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(names_in(dir_ / "moved"), std::set<std::string>{});
+  EXPECT_EQ(names_in(dir_ / "out"), std::set<std::string>{});
 }
 
 // A file system of four pages, full: every write fails with ENOSPC.

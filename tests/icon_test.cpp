@@ -32,13 +32,23 @@ TEST(IconTest, WindowPixelsAreTheLargestInstalledPng) {
   EXPECT_EQ(std::memcmp(png.pixels.data(), window_icon_rgba, sizeof window_icon_rgba), 0);
 }
 
-// Each size is drawn for itself: only the title's two colours, each pixel fully
-// opaque or clear (a scaled picture would blend them), a clear margin all round, the
-// face filling most of the square and the hands on it near the centre.
+// Below 32 pixels the title's dark grey hands would vanish on the red face; there
+// they are white.
+constexpr int smallest_title_drawing = 32;
+Rgb hands_colour(int size) { return palette()[size < smallest_title_drawing ? 15 : 8]; }
+
+// Perceived brightness, 0 to 255.
+double luma(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+
+// Each size is drawn for itself: only two colours, the title's red and its hands'
+// colour, each pixel fully opaque or clear (a scaled picture would blend them), a
+// clear margin all round, the face filling most of the square and the hands on it
+// near the centre.
 TEST(IconTest, EverySizeIsDrawnInTheTitlesColoursWithAClearMargin) {
-  const Rgb red = palette()[4], grey = palette()[8];
+  const Rgb red = palette()[4];
   for (const int size : icon_sizes) {
     SCOPED_TRACE(::testing::Message() << size << " pixels");
+    const Rgb grey = hands_colour(size);
     const DecodedPng png = read_png(icon_path(size), PNG_FORMAT_RGBA);
     ASSERT_TRUE(png.ok);
     ASSERT_EQ(png.width, size);
@@ -71,11 +81,43 @@ TEST(IconTest, EverySizeIsDrawnInTheTitlesColoursWithAClearMargin) {
     EXPECT_GT(right - left + 1, size * 3 / 4);
     EXPECT_GT(bottom - top + 1, size * 3 / 4);
     EXPECT_GT(greys, size / 2);
-    EXPECT_LT(greys, (reds + greys) / 8);
+    EXPECT_LT(greys, (reds + greys) / (size < smallest_title_drawing ? 4 : 8));
     // The hands meet at the centre.
     const std::uint8_t* centre = &png.pixels[static_cast<std::size_t>(4 * (size / 2 * size + size / 2))];
     EXPECT_EQ((std::array{centre[0], centre[1], centre[2], centre[3]}),
               (std::array<std::uint8_t, 4>{grey.r, grey.g, grey.b, 255}));
+  }
+}
+
+// At 16 and 24 pixels the hands stand out from the face as clearly as on the title
+// screen at its size: bright against the dark red, and at least two pixels wide
+// along their length.
+TEST(IconTest, TheSmallSizesShowTheirHands) {
+  const Rgb red = palette()[4];
+  for (const int size : {16, 24}) {
+    SCOPED_TRACE(::testing::Message() << size << " pixels");
+    const DecodedPng png = read_png(icon_path(size), PNG_FORMAT_RGBA);
+    ASSERT_TRUE(png.ok);
+    const auto at = [&](int x, int y) {
+      const std::uint8_t* p = &png.pixels[static_cast<std::size_t>(4 * (y * size + x))];
+      return Rgb{p[0], p[1], p[2]};
+    };
+    const auto is_face = [&](int x, int y) {
+      const Rgb c = at(x, y);
+      return c.r == red.r && c.g == red.g && c.b == red.b;
+    };
+    // The minute hand, straight up from the centre: every row of it two pixels wide
+    // and brighter than the face by far.
+    int rows = 0;
+    for (int y = size / 2 - 1; y > size / 4; --y) {
+      int bright = 0;
+      for (int x = size / 2 - 2; x <= size / 2 + 2; ++x) {
+        if (!is_face(x, y) && luma(at(x, y)) - luma(red) > 120) ++bright;
+      }
+      EXPECT_GE(bright, 2) << "row " << y;
+      ++rows;
+    }
+    EXPECT_GT(rows, 0);
   }
 }
 

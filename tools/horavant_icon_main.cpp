@@ -21,6 +21,21 @@ namespace {
 // for the largest icon.
 constexpr int centre_x = 260, centre_y = 185;
 constexpr int largest = 256;
+// Below this size the title's dark grey hands, a pixel thick on dark red, cannot be
+// made out: there the hands are white and two pixels thick, the title's shape kept.
+constexpr int smallest_title_drawing = 32;
+
+void draw_clear_hands(std::int16_t radius) {
+  using namespace hv;
+  const auto scaled = [radius](int at_30) { return static_cast<std::int16_t>((at_30 * radius + 15) / 30); };
+  const auto at = [](int v) { return static_cast<std::int16_t>(v); };
+  fore_colour = 15;
+  back_colour = 8;
+  for (int i = 0; i < 2; ++i) {
+    draw_line(at(centre_x + i), centre_y, at(centre_x + i), at(centre_y - scaled(25)));
+    draw_line(at(centre_x + i), centre_y, at(centre_x + i + scaled(15)), at(centre_y + scaled(10)));
+  }
+}
 
 int drawn_pixels(const hv::Rect& r) {
   int n = 0;
@@ -31,7 +46,7 @@ int drawn_pixels(const hv::Rect& r) {
 
 // The icon of that size, drawn afresh: its square around the centre, black clear.
 // The face keeps the title's proportion, radius 30 in 64 pixels, made smaller where
-// it would leave no clear pixel at the edge.
+// it would leave no clear pixel at the edge; small sizes get hands that can be seen.
 hv::Rect draw_icon(int size) {
   using namespace hv;
   const int half = size / 2;
@@ -40,7 +55,12 @@ hv::Rect draw_icon(int size) {
   const Rect screen{0, 0, 639, 349};
   for (int radius = (30 * size + 32) / 64;; --radius) {
     set_screen_mode(mode_350);
-    draw_small_clock(centre_x, centre_y, static_cast<std::int16_t>(radius));
+    if (size < smallest_title_drawing) {
+      draw_small_clock_face(centre_x, centre_y, static_cast<std::int16_t>(radius));
+      draw_clear_hands(static_cast<std::int16_t>(radius));
+    } else {
+      draw_small_clock(centre_x, centre_y, static_cast<std::int16_t>(radius));
+    }
     if (drawn_pixels(inside) == drawn_pixels(screen)) return area;
   }
 }

@@ -1,9 +1,16 @@
 // horavant-sim: the program on the simulated host, driven by a script, in virtual time.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frame/command_line.hpp"
 #include "frame/program.hpp"
 #include "host/sim/sim_host.hpp"
 #include "machine/machine.hpp"
@@ -13,7 +20,62 @@
 
 namespace {
 
-constexpr const char* usage = "usage: horavant-sim [--start \"YYYY-MM-DD HH:MM:SS\"] [--tones FILE] SCRIPT\n";
+constexpr const char* usage =
+    "usage: horavant-sim [OPTION]... [--start WHEN] [--tones FILE] SCRIPT\n";
+
+std::string help_text() {
+  return std::string(usage) +
+         "Runs the Horavant clock without a window, in virtual time, from a script of\n"
+         "timed keys and mouse moves, and writes the screen to PNG files.\n"
+         "\n"
+         "Options:\n" +
+         hv::program_options_help() +
+         "  --start WHEN  the local date and time at 0 s: \"YYYY-MM-DD HH:MM:SS\" or now\n"
+         "                (without it 2000-01-01 00:00:00)\n"
+         "  --tones FILE  write every tone sounded: start, end (s), pitch (Hz)\n"
+         "  -h, --help    show this help and exit\n"
+         "      --version show the name and version and exit\n"
+         "\n"
+         "SCRIPT is a file, or - for standard input: one command a line, TIME COMMAND,\n"
+         "TIME in seconds since the start (12 or 12.5); # begins a comment.\n"
+         "  TIME key NAME              a key: F1 to F12, Enter, Esc, Space, Tab, Up,\n"
+         "                             Down, Left, Right, Del, ae, CtrlBreak, ... (in\n"
+         "                             any case) or one character such as a\n"
+         "  TIME mouse X Y none|left|right|both   the pointer at a screen pixel\n"
+         "  TIME clock +N|-N           set the wall clock N seconds forward or back\n"
+         "  TIME shot FILE             the screen as a PNG\n"
+         "  TIME end                   the end of the run (else the last command's time)\n"
+         "\n"
+         "The clock at ten past ten, with the date, as c.png (s.hvs holds 2 shot c.png):\n"
+         "  horavant-sim --clock --date --start \"2026-05-01 10:10:00\" s.hvs\n"
+         "\n"
+         "See man horavant-sim for the whole story.\n";
+}
+
+// Help and version on standard output; a failed write is said.
+int print(const std::string& text, const char* what) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "horavant-sim: cannot write the %s: %s\n", what, std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+  }
+  return 0;
+}
+
+// The local date and time now, to the second.
+hv::LocalTime local_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  hv::LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
+  return t;
+}
 
 struct ToolError {
   std::string what;
@@ -67,9 +129,10 @@ struct Shot {
 int main(int argc, char** argv) {
   hv::LocalTime start;
   std::string tones_path, script_path;
-  bool have_script = false;
+  bool have_script = false, have_tones = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (hv::read_program_option(a, hv::start_options)) continue;
     if (a == "--start" || a == "--tones") {
       if (i + 1 == argc) {
         std::fputs(usage, stderr);
@@ -77,7 +140,14 @@ int main(int argc, char** argv) {
       }
       const std::string value = argv[++i];
       if (a == "--tones") {
+        if (value.empty()) return fail("--tones needs a file name");
         tones_path = value;
+        have_tones = true;
+        continue;
+      }
+      if (value == "now") {
+        start = local_now();
+        if (start.year < 1980 || start.year > 9999) return fail("--start now: the system clock is outside 1980 to 9999");
         continue;
       }
       std::string why;
@@ -85,8 +155,9 @@ int main(int argc, char** argv) {
       if (!t) return fail(why);
       start = *t;
     } else if (a == "--help" || a == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
+      return print(help_text(), "help");
+    } else if (a == "--version") {
+      return print("horavant-sim " + hv::version_text().substr(hv::version_text().find(' ') + 1), "version");
     } else if (a.size() > 1 && a[0] == '-') {
       std::fputs(usage, stderr);
       return fail("unknown option " + hv::sim::in_quotes(a));
@@ -118,6 +189,31 @@ int main(int argc, char** argv) {
   // Every file is checked before the run, so that no run of hours ends in a refusal.
   const std::string tones_name = hv::sim::escaped(tones_path, 4096);
   hv::sim::remove_temporaries_on_signals();
+  // The tones file must not replace the script or a shot of the same run.
+  if (have_tones) {
+    std::string tones_file;
+    try {
+      tones_file = hv::sim::final_name(tones_path);
+    } catch (const hv::sim::WriteError&) {
+      // Said below, where the file is made.
+    }
+    const auto same = [&tones_file](const std::string& path) {
+      try {
+        return !tones_file.empty() && hv::sim::final_name(path) == tones_file;
+      } catch (const hv::sim::WriteError&) {
+        return false;
+      }
+    };
+    if (script_path != "-" && same(script_path)) {
+      return fail(tones_name + ": cannot write the tones: it is the script");
+    }
+    for (const hv::sim::Command& c : plan.commands) {
+      if (c.kind == hv::sim::Command::Kind::shot && same(c.file)) {
+        return fail(tones_name + ": cannot write the tones: the shot on line " + std::to_string(c.line) +
+                    " writes there too");
+      }
+    }
+  }
   std::optional<hv::sim::ToneLog> tones;
   try {
     tones.emplace(tones_path);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim_script.hpp"
+
 namespace hv::sim {
 
 namespace {
@@ -25,6 +27,7 @@ std::string read_script_fd(int fd) {
   char chunk[65536];
   int line = 1;
   std::size_t line_bytes = 0;
+  bool cr_in_line = false;
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
@@ -40,9 +43,11 @@ std::string read_script_fd(int fd) {
       if (chunk[i] == '\n') {
         ++line;
         line_bytes = 0;
+        cr_in_line = false;
       } else if (++line_bytes > max_line_bytes) {
-        throw ReadError{line, "the line is longer than 4096 bytes"};
+        throw ReadError{line, cr_in_line ? cr_line_ends : "the line is longer than 4096 bytes"};
       }
+      cr_in_line = cr_in_line || chunk[i] == '\r';
     }
     text.append(chunk, static_cast<std::size_t>(n));
   }

@@ -1,6 +1,8 @@
 #include "sim_output.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,18 +75,33 @@ mode_t file_mode_for_new() {
   return 0666 & ~mask;
 }
 
-// Temporary files to remove when a signal ends the tool.
-std::array<std::atomic<const char*>, 4> temporaries{};
+// Temporary files to remove when a signal ends the tool: each by its name in the
+// folder that was opened, which still finds it after the folder was moved.
+struct Temporary {
+  std::atomic<int> folder{-1};
+  std::atomic<const char*> name{nullptr};
+};
+std::array<Temporary, 4> temporaries{};
 
-const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default ends the process and that a handler can catch.
+// SIGXFSZ is not among them: ignored, a file over the size limit is a failed write.
+const int cleanup_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                               SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                               SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+
+sigset_t cleanup_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : cleanup_signals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
 
 // Holds back the signals that remove temporary files while it lives.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int sig : cleanup_signals) sigaddset(&set, sig);
+    const sigset_t set = cleanup_set();
     pthread_sigmask(SIG_BLOCK, &set, &old_);
   }
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
@@ -97,10 +114,26 @@ class SignalsHeld {
 
 void on_signal(int sig) {
   for (auto& t : temporaries) {
-    if (const char* p = t.load()) ::unlink(p);
+    if (const char* name = t.name.load()) ::unlinkat(t.folder.load(), name, 0);
   }
+  // Ends the process as the signal would have, once the handler returns.
   std::signal(sig, SIG_DFL);
   std::raise(sig);
+}
+
+// A new file of a free name (its pattern's XXXXXX replaced) in the folder, as mkstemp.
+int make_temporary(int folder, std::string& name) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::size_t at = name.size() - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return -1;
+    for (std::size_t i = 0; i < 6; ++i) name[at + i] = letters[bytes[i] % (sizeof letters - 1)];
+    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -111,25 +144,39 @@ std::string check_target(const std::string& path) {
   return target;
 }
 
+std::string final_name(const std::string& path) {
+  const std::string target = resolve(path).path;
+  char* folder = ::realpath(folder_of(target).c_str(), nullptr);
+  if (folder == nullptr) fail_with(errno);
+  std::string whole = std::string(folder) + "/" + target.substr(target.rfind('/') + 1);
+  std::free(folder);
+  return whole;
+}
+
 SafeFile::SafeFile(const std::string& path) {
   const Target resolved = resolve(path);
-  target_ = resolved.path;
-  std::string name = target_.substr(target_.rfind('/') + 1);
+  name_ = resolved.path.substr(resolved.path.rfind('/') + 1);
+  folder_ = ::open(folder_of(resolved.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) fail_with(errno);
+  std::string name = name_;
   if (name.size() > 200) name.resize(200);  // room for the suffix within a name's limit
-  temp_ = folder_of(target_) + "/." + name + ".XXXXXX";
+  temp_ = "." + name + ".XXXXXX";
   // No signal between the file's making and its listing for removal.
   const SignalsHeld held;
-  const int fd = ::mkstemp(temp_.data());
+  const int fd = make_temporary(folder_, temp_);
   if (fd < 0) {
+    const int error = errno;
     temp_.clear();
-    fail_with(errno);
+    discard();
+    fail_with(error);
   }
+  // The signals are held, so nothing reads the list while it changes.
   for (std::size_t i = 0; i < temporaries.size(); ++i) {
-    const char* none = nullptr;
-    if (temporaries[i].compare_exchange_strong(none, temp_.c_str())) {
-      slot_ = static_cast<int>(i);
-      break;
-    }
+    if (temporaries[i].name.load() != nullptr) continue;
+    temporaries[i].folder.store(folder_);
+    temporaries[i].name.store(temp_.c_str());
+    slot_ = static_cast<int>(i);
+    break;
   }
   // The new file gets the permissions of the one it replaces (and its owner where
   // that may be given), or the usual ones.
@@ -138,7 +185,8 @@ SafeFile::SafeFile(const std::string& path) {
     const int kept = ::fchown(fd, resolved.now->st_uid, resolved.now->st_gid);
     static_cast<void>(kept);
   }
-  const mode_t mode = resolved.now ? (resolved.now->st_mode & 07777) : file_mode_for_new();
+  // Never setuid, setgid or sticky: a picture or a list of tones is no program.
+  const mode_t mode = resolved.now ? (resolved.now->st_mode & 0777) : file_mode_for_new();
   if (::fchmod(fd, mode) != 0 || (f_ = ::fdopen(fd, "wb")) == nullptr) {
     const int error = errno;
     ::close(fd);
@@ -155,12 +203,18 @@ void SafeFile::discard() {
     f_ = nullptr;
   }
   // Removed before it leaves the list, so that a signal in between finds it.
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
+  forget();
+}
+
+void SafeFile::forget() {
   if (slot_ >= 0) {
-    temporaries[static_cast<std::size_t>(slot_)].store(nullptr);
+    temporaries[static_cast<std::size_t>(slot_)].name.store(nullptr);
     slot_ = -1;
   }
   temp_.clear();
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
 }
 
 void SafeFile::fail(int error) {
@@ -176,18 +230,31 @@ void SafeFile::commit() {
   if (closed != 0) fail(errno);
   // What stands at the target now may have changed since the start.
   struct stat st {};
-  if (::lstat(target_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) {
+  if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode) &&
+      !S_ISREG(st.st_mode)) {
     discard();
     check_kind(st.st_mode);
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
-  if (slot_ >= 0) temporaries[static_cast<std::size_t>(slot_)].store(nullptr);
-  slot_ = -1;
-  temp_.clear();
+  // Within the folder that was opened, wherever it stands now.
+  if (::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) fail(errno);
+  forget();
 }
 
 void remove_temporaries_on_signals() {
-  for (const int sig : cleanup_signals) std::signal(sig, on_signal);
+  // A file over the size limit is then a failed write (EFBIG) with its message.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const sigset_t set = cleanup_set();
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    if (sigismember(&set, sig) != 1) continue;
+    struct sigaction old {};
+    // A signal ignored by whoever started the tool (nohup, a background job) stays so,
+    // and a handler already there (a sanitizer's) stays in place.
+    if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sa.sa_mask = set;
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 void write_shot(const std::string& path, const Framebuffer& fb) {

@@ -22,6 +22,11 @@ struct WriteError {
 // Returns the path the file will have (the linked one). Throws WriteError.
 std::string check_target(const std::string& path);
 
+// The whole path of the file that writing at the path replaces: links followed, its
+// folder's real path and its name there, so that two names of one file compare equal.
+// Throws WriteError.
+std::string final_name(const std::string& path);
+
 // A file written as a temporary file beside its target and renamed over the target
 // only when complete. Until then, and on any failure, the target stays as it was.
 class SafeFile {
@@ -39,12 +44,16 @@ class SafeFile {
 
  private:
   void discard();
-  std::string target_, temp_;
+  void forget();  // the temporary is gone or renamed: off the list, the folder closed
+  int folder_ = -1;  // where the target and its temporary are
+  std::string name_, temp_;
   std::FILE* f_ = nullptr;
   int slot_ = -1;
 };
 
-// Removes the temporary files when the tool is interrupted (SIGINT, SIGTERM, SIGHUP).
+// Removes the temporary files when a signal ends the tool (every catchable one that
+// ends a process, unless it was ignored at the start), and makes a write over the
+// file-size limit a failed write instead of an end by SIGXFSZ.
 void remove_temporaries_on_signals();
 
 // The screen as a 16-colour palette PNG, one pixel per screen pixel. Throws WriteError.

@@ -52,16 +52,66 @@ bool parse_jump(const std::string& s, std::int64_t& v) {
   return true;
 }
 
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// A key by its name in any case, or a single character as typed.
+std::optional<Command> key_command(const std::string& name) {
+  Command c;
+  if (same_name(name, "CtrlBreak")) {
+    c.kind = Command::Kind::break_request;
+    return c;
+  }
+  std::optional<PcKey> key;
+  if (name.size() == 1) {
+    key = pc_key_typing(name[0]);
+  } else {
+    for (const PcKey& k : named_pc_keys()) {
+      if (same_name(name, k.name)) key = k;
+    }
+  }
+  if (!key) return std::nullopt;
+  c.kind = Command::Kind::key;
+  c.ch = key->ch;
+  c.scan = key->scan;
+  return c;
+}
+
+const std::string& key_names() {
+  static const std::string names = [] {
+    std::string s, last_f;
+    for (const PcKey& k : named_pc_keys()) {
+      const bool f_key = k.name.size() > 1 && k.name[0] == 'F' && std::isdigit(static_cast<unsigned char>(k.name[1]));
+      if (f_key) {
+        last_f = k.name;
+        continue;
+      }
+      s += ", " + std::string(k.name);
+    }
+    return "F1 to " + last_f + s + ", CtrlBreak or one character such as a";
+  }();
+  return names;
+}
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 std::vector<Command> parse_script(const std::string& text) {
   std::vector<Command> commands;
-  std::istringstream lines(text);
+  // Editors on some systems begin a UTF-8 file with an invisible mark.
+  std::istringstream lines(text.compare(0, byte_order_mark.size(), byte_order_mark) == 0
+                               ? text.substr(byte_order_mark.size())
+                               : text);
   std::string line;
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\r') != std::string::npos) throw ParseError{number, cr_line_ends};
     std::istringstream words(line);
     std::vector<std::string> tokens;
     for (std::string w; words >> w;) {
@@ -84,16 +134,11 @@ std::vector<Command> parse_script(const std::string& text) {
     const std::size_t args = tokens.size() - 2;
     if (verb == "key") {
       if (args != 1) fail("key takes one key name");
-      const std::string& name = tokens[2];
-      if (name == "CtrlBreak") {
-        c.kind = Command::Kind::break_request;
-      } else if (auto k = name.size() == 1 ? pc_key_typing(name[0]) : pc_key_named(name)) {
-        c.kind = Command::Kind::key;
-        c.ch = k->ch;
-        c.scan = k->scan;
-      } else {
-        fail("unknown key " + in_quotes(name));
-      }
+      const std::optional<Command> k = key_command(tokens[2]);
+      if (!k) fail("unknown key " + in_quotes(tokens[2]) + "; the keys are " + key_names());
+      c.kind = k->kind;
+      c.ch = k->ch;
+      c.scan = k->scan;
     } else if (verb == "mouse") {
       if (args != 3) fail("mouse takes X Y BUTTONS");
       c.kind = Command::Kind::mouse;
@@ -189,15 +234,18 @@ std::optional<LocalTime> parse_start(const std::string& text, std::string* why) 
   for (std::size_t i = 0; fits && i < shape.size(); ++i) {
     fits = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == shape[i];
   }
-  if (!fits) return fail("--start must be \"YYYY-MM-DD HH:MM:SS\", not " + in_quotes(text));
+  if (!fits) return fail("--start must be \"YYYY-MM-DD HH:MM:SS\" or now, not " + in_quotes(text));
   const auto field = [&text](std::size_t at, std::size_t n) { return std::atoi(text.substr(at, n).c_str()); };
   const int y = field(0, 4), mo = field(5, 2), d = field(8, 2), h = field(11, 2), mi = field(14, 2), s = field(17, 2);
   static const int month_days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (y < 1980 || mo < 1 || mo > 12 || d < 1 || d > month_days[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 ||
-      mi > 59 || s > 59) {
-    return fail("--start " + in_quotes(text) + " is no date and time from 1980-01-01 00:00:00 to 9999-12-31 23:59:59");
+  const std::string what = "--start " + in_quotes(text) + ": ";
+  if (y < 1980) return fail(what + "the clock runs from 1980-01-01 00:00:00 to 9999-12-31 23:59:59");
+  if (mo < 1 || mo > 12) return fail(what + "there is no month " + text.substr(5, 2));
+  if (d < 1 || d > month_days[mo - 1] || (mo == 2 && d == 29 && !leap)) {
+    return fail(what + "there is no day " + text.substr(8, 2) + " in " + text.substr(0, 7));
   }
+  if (h > 23 || mi > 59 || s > 59) return fail(what + "there is no time of day " + text.substr(11));
   LocalTime t;
   t.year = y;
   t.month = mo;
@@ -206,56 +254,6 @@ std::optional<LocalTime> parse_start(const std::string& text, std::string* why) 
   t.minute = mi;
   t.second = s;
   return t;
-}
-
-namespace {
-
-// Escapes control bytes and bytes that are no part of a UTF-8 character; stops after
-// max_chars characters and tells whether it did.
-std::string escape(std::string_view word, std::size_t max_chars, bool& cut) {
-  static const char hex[] = "0123456789abcdef";
-  const auto byte = [&word](std::size_t i) { return static_cast<unsigned char>(word[i]); };
-  std::string out;
-  std::size_t chars = 0;
-  cut = false;
-  for (std::size_t i = 0; i < word.size();) {
-    if (chars == max_chars) {
-      cut = true;
-      break;
-    }
-    ++chars;
-    const unsigned char c = byte(i);
-    const std::size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-    std::size_t n = 1;
-    bool ok = c >= 0x20 && c < 0x7f;
-    if (tail > 0) {
-      ok = true;
-      for (std::size_t k = 1; k <= tail; ++k) ok = ok && i + k < word.size() && (byte(i + k) & 0xC0) == 0x80;
-      // The C1 controls, U+0080 to U+009F, which terminals obey.
-      ok = ok && !(c == 0xC2 && byte(i + 1) < 0xA0);
-      n = ok ? tail + 1 : 1;
-    }
-    if (ok) {
-      out.append(word.substr(i, n));
-    } else {
-      out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
-    }
-    i += n;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string in_quotes(std::string_view word) {
-  bool cut = false;
-  const std::string inside = escape(word, 60, cut);
-  return "'" + inside + (cut ? "'..." : "'");
-}
-
-std::string escaped(std::string_view word, std::size_t max_chars) {
-  bool cut = false;
-  return escape(word, max_chars, cut);
 }
 
 }  // namespace hv::sim

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/quoted.hpp"
 #include "seam/host.hpp"
 
 namespace hv::sim {
@@ -30,7 +31,11 @@ struct ParseError {
 // Script times reach at most this far (100 days).
 inline constexpr std::int64_t max_time_s = 100LL * 86400;
 
-// Reads one script; the commands come in file order. Throws ParseError.
+// Why a script whose lines end in CR alone is refused: it reads as one line.
+inline constexpr const char* cr_line_ends = "the line ends are CR alone; the script needs LF or CR LF line ends";
+
+// Reads one script; the commands come in file order. A leading UTF-8 byte order mark
+// is skipped. Throws ParseError.
 std::vector<Command> parse_script(const std::string& text);
 
 // What a run of the script does: the commands that happen, in the order they happen,
@@ -46,10 +51,8 @@ Plan plan_run(std::vector<Command> commands, const LocalTime& start);
 // the reason in `why` when given.
 std::optional<LocalTime> parse_start(const std::string& text, std::string* why = nullptr);
 
-// A word for a message: in single quotes, control bytes as \xNN, cut after 60
-// characters (then followed by "...").
-std::string in_quotes(std::string_view word);
-// The same without the quotes, cut after max_chars characters.
-std::string escaped(std::string_view word, std::size_t max_chars);
+// Words in messages are quoted as the program quotes them.
+using hv::escaped;
+using hv::in_quotes;
 
 }  // namespace hv::sim

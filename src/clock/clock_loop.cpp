@@ -44,7 +44,7 @@ void marker_arc(double radius) { arc(radius, sec_angle, sec_angle - 2); }
 
 // Seconds step. Returns true when the hands must be drawn anew: the time read shows
 // another minute than the hands do, whichever second first shows it.
-bool seconds_step() {
+bool seconds_step(bool esc_ends) {
   const std::string now = time_text();
   sec = text_value(right_part(now, 2));
   seen_min = text_value(mid_part(now, 4, 2));
@@ -55,7 +55,12 @@ bool seconds_step() {
 
   for (const double r : {201, 200, 199, 198, 197, 202, 203}) marker_arc(r);
 
-  if (!read_key().empty()) restart_program();
+  const std::string key = read_key();
+  if (esc_ends && key == "\x1b") {
+    clear_screen();
+    end_program();
+  }
+  if (!key.empty()) restart_program();
 
   const bool new_minute = seen_hour != hour || seen_min != min;
   if (!new_minute) pause(18);
@@ -138,7 +143,7 @@ void hour_step() {
 
 }  // namespace
 
-void run_clock() {
+void run_clock(bool esc_ends) {
   first_pass = 1;
   clear_screen();
   set_screen_mode(mode_480);
@@ -147,7 +152,7 @@ void run_clock() {
     hands_step();
     hour_step();
     chime_place();
-    while (!seconds_step()) {
+    while (!seconds_step(esc_ends)) {
     }
   }
 }

@@ -17,7 +17,8 @@ extern double tick_quarter;
 void reset_clock_values();
 
 // Selects the 640 x 480 screen, draws the dial and runs the clock; never returns.
-// A key restarts the program.
-[[noreturn]] void run_clock();
+// A key restarts the program; with esc_ends, Esc ends it as Programmende does (where
+// a restart would only bring back the same clock).
+[[noreturn]] void run_clock(bool esc_ends = false);
 
 }  // namespace hv

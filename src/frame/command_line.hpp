@@ -26,8 +26,14 @@ struct CommandLine {
   std::string error;  // for Action::error: one line, without its line end
 };
 
-// The arguments after the program's name.
+// The arguments after the program's name; "--" ends the options.
 CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The options that shape the program's start (--clock, --date, --digital, --tick,
+// --chime), for every tool that runs the program: true when arg is one of them, then
+// set in `into`. Their lines of help, each with its line end.
+bool read_program_option(const std::string& arg, StartOptions& into);
+std::string program_options_help();
 
 // What --help and --version print, with their line ends.
 std::string usage_text();

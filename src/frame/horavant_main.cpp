@@ -1,5 +1,7 @@
 // The horavant program on the real machine.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,12 +10,28 @@
 #include "frame/window_icon.hpp"
 #include "host/sdl/sdl_host.hpp"
 
+namespace {
+
+// Help and version go to standard output; a write that fails (a full disk, a closed
+// pipe) is said, not passed over.
+int print(const std::string& text, const char* what) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "horavant: cannot write the %s: %s\n", what, std::strerror(error));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Read before anything opens, so that --help and a wrong argument need no display.
   const hv::CommandLine line = hv::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.action) {
-    case hv::CommandLine::Action::help: std::fputs(hv::usage_text().c_str(), stdout); return 0;
-    case hv::CommandLine::Action::version: std::fputs(hv::version_text().c_str(), stdout); return 0;
+    case hv::CommandLine::Action::help: return print(hv::usage_text(), "help");
+    case hv::CommandLine::Action::version: return print(hv::version_text(), "version");
     case hv::CommandLine::Action::error: std::fprintf(stderr, "%s\n", line.error.c_str()); return 2;
     case hv::CommandLine::Action::run: break;
   }

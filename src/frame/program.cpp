@@ -41,7 +41,7 @@ void read_menu_table() {
   if (start_options.chime_on) settings.chime_on = 1;
 
   read_menu_table();
-  if (start_options.straight_to_clock) run_clock();
+  if (start_options.straight_to_clock) run_clock(true);
 
   set_screen_mode(mode_350);
   fore_colour = 8;

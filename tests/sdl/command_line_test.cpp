@@ -32,6 +32,17 @@ TEST(HoravantCommandLine, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
 }
 
+// Standard output that takes nothing: the failed write is said, and the exit is 1.
+TEST(HoravantCommandLine, AFailedWriteOfHelpOrVersionIsExitCodeOne) {
+  for (const char* option : {"--help", "--version"}) {
+    const Finished f = run({"/bin/sh", "-c", std::string("exec \"$0\" ") + option + " >/dev/full", HV_HORAVANT},
+                           no_display, 10000);
+    EXPECT_EQ(f.status, 1) << option;
+    EXPECT_EQ(f.err, std::string("horavant: cannot write the ") + (option[2] == 'h' ? "help" : "version") +
+                         ": No space left on device\n");
+  }
+}
+
 // Refused before anything opens: without a display the program would otherwise stop
 // with run-time error 61.
 TEST(HoravantCommandLine, AWrongArgumentIsOneLineAndExitCodeTwo) {

@@ -76,8 +76,9 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
     const char* how;
     int sig, status;
   };
-  for (const Case c : {Case{"close", 0, 0}, Case{"SIGTERM", SIGTERM, 143}, Case{"SIGINT", SIGINT, 130},
-                       Case{"SIGHUP", SIGHUP, 129}}) {
+  // A signal of -1 is Ctrl+Q, typed into the window.
+  for (const Case c : {Case{"close", 0, 0}, Case{"Ctrl+Q", -1, 0}, Case{"SIGTERM", SIGTERM, 143},
+                       Case{"SIGINT", SIGINT, 130}, Case{"SIGHUP", SIGHUP, 129}}) {
     SCOPED_TRACE(c.how);
     const std::string trace = temp_path("chime_trace"), audio = temp_path("chime.raw");
     EnvChanges env = server.env();
@@ -87,11 +88,14 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
     Child probe({HV_SDL_PROBE, "chime"}, env);
     ASSERT_EQ(probe.line(10000), "ready") << probe.err();
     const unsigned long win = server.horavant_window();
+    if (c.sig == -1) xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
     sleep_s(1.5);  // well inside the 3.7 s sweep
     EXPECT_EQ(last_switch(slurp(trace)), "tone-on");
     const auto t0 = clock_type::now();
     if (c.sig == 0) {
       ASSERT_TRUE(server.close_window(win));
+    } else if (c.sig == -1) {
+      xdotool(server, {"key", "ctrl+q"});
     } else {
       kill(probe.pid(), c.sig);
     }
@@ -150,6 +154,52 @@ TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
   EXPECT_EQ(last_switch(slurp(trace)), "tone-off");
   std::printf("horavant closed in the chime: ended after %.0f ms\n", took * 1e3);
   std::remove(trace.c_str());
+}
+
+// The keys that end the real program, at once and with exit code 0, with and without
+// a window manager: Ctrl+Q on the title screen, in the curtain and in the clock, and
+// Esc in a clock started with --clock.
+TEST(SdlEnding, CtrlQAndEscInAStraightClockEndTheProgram) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> keys;  // typed one after the other, the last one ends
+  };
+  const Case cases[] = {
+      {"Ctrl+Q on the title screen", {}, {"ctrl+q"}},
+      {"Ctrl+Q in the curtain", {}, {"a", "ctrl+q"}},
+      {"Ctrl+Q in the clock", {"--clock", "--tick"}, {"ctrl+q"}},
+      {"Ctrl+Q in the clock in full screen", {"--clock", "--fullscreen"}, {"ctrl+q"}},
+      {"Esc in the clock", {"--clock", "--date"}, {"Escape"}},
+  };
+  for (const bool window_manager : {false, true}) {
+    XServer server({1280, 1024, window_manager});
+    HV_REQUIRE_X(server);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (window_manager ? ", window manager" : ", no window manager"));
+      const std::string trace = temp_path("keys_trace");
+      std::remove(trace.c_str());
+      EnvChanges env = server.env();
+      env.emplace_back("SDL_AUDIODRIVER", "dummy");
+      env.emplace_back("HORAVANT_TRACE", trace);
+      std::vector<std::string> argv{HV_HORAVANT};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      Child horavant(argv, env);
+      const unsigned long win = server.horavant_window();
+      ASSERT_NE(win, 0u);
+      // The first picture is up, so the program reads keys.
+      for (int i = 0; i < 200 && slurp(trace).find("present ") == std::string::npos; ++i) sleep_s(0.05);
+      xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
+      for (const std::string& k : c.keys) xdotool(server, {"key", k});
+      EXPECT_EQ(horavant.wait(10000), 0) << horavant.err();
+      EXPECT_EQ(own_lines(horavant.err()), "");
+      const std::string last = last_switch(slurp(trace));
+      EXPECT_TRUE(last.empty() || last == "tone-off") << last;
+      std::remove(trace.c_str());
+      // The window has gone with its program before the next one starts.
+      for (int i = 0; i < 100 && !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); ++i) sleep_s(0.02);
+    }
+  }
 }
 
 // Toggles taken together count by their net change, and no pile of them holds up a
@@ -337,7 +387,7 @@ TEST(SdlEnding, TheManualListsEveryExitStatusAndTheTrace) {
     return page.substr(from, page.find("\n.SH ", from + 1) - from);
   };
   const std::string exits = section("EXIT STATUS");
-  for (const char* code : {"0", "2", "61", "74", "129", "130", "143", "255"}) {
+  for (const char* code : {"0", "1", "2", "61", "74", "129", "130", "143", "255"}) {
     std::istringstream in(exits);
     std::string line;
     bool listed = false;

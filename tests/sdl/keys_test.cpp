@@ -33,11 +33,13 @@ SDL_Event text(const char* utf8) {
 }
 
 // The entries as "ch/scan" (or "break"), space separated.
-std::string entries(const std::vector<SDL_Event>& events, int* toggles = nullptr) {
+std::string entries(const std::vector<SDL_Event>& events, int* toggles = nullptr, int* quits = nullptr) {
   KeyReader reader;
   std::vector<InputEvent> out;
   for (const SDL_Event& e : events) {
-    if (reader.read(e, out) == KeyReader::HostKey::toggle_full_screen && toggles) ++*toggles;
+    const KeyReader::HostKey host_key = reader.read(e, out);
+    if (host_key == KeyReader::HostKey::toggle_full_screen && toggles) ++*toggles;
+    if (host_key == KeyReader::HostKey::quit && quits) ++*quits;
   }
   std::string s;
   for (const InputEvent& k : out) {
@@ -105,6 +107,33 @@ TEST(SdlKeys, HostKeysAndBreakNeverEnterTheQueue) {
             "");
   EXPECT_EQ(toggles, 3);  // the repeat toggles nothing
   EXPECT_EQ(entries({down(SDL_SCANCODE_LCTRL, SDLK_LCTRL), down(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL)}), "break");
+}
+
+// Ctrl+Q by the layout's letter (on AZERTY the physical A key), as desktop programs
+// take it; with another modifier, or without Ctrl, it is a key for the program.
+TEST(SdlKeys, CtrlQEndsTheProgramAndNeverEntersTheQueue) {
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    int quits;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Ctrl+Q", down(SDL_SCANCODE_Q, 'q', KMOD_LCTRL), 1, ""},
+      {"right Ctrl+Q", down(SDL_SCANCODE_Q, 'q', KMOD_RCTRL), 1, ""},
+      {"Ctrl+Q with CapsLock", down(SDL_SCANCODE_Q, 'q', KMOD_LCTRL | KMOD_CAPS), 1, ""},
+      {"Ctrl+Q of an AZERTY layout", down(SDL_SCANCODE_A, 'q', KMOD_LCTRL), 1, ""},
+      {"Ctrl+A of an AZERTY layout", down(SDL_SCANCODE_Q, 'a', KMOD_LCTRL), 0, "1/16"},
+      {"Ctrl+W", down(SDL_SCANCODE_W, 'w', KMOD_LCTRL), 0, "23/17"},
+      {"Ctrl+Alt+Q", down(SDL_SCANCODE_Q, 'q', KMOD_LCTRL | KMOD_LALT), 0, "17/16"},
+      {"Ctrl+Shift+Q", down(SDL_SCANCODE_Q, 'q', KMOD_LCTRL | KMOD_LSHIFT), 0, "17/16"},
+      {"q", down(SDL_SCANCODE_Q, 'q'), 0, ""},  // its character comes as text
+  };
+  for (const Case& c : cases) {
+    int quits = 0;
+    EXPECT_EQ(entries({c.event}, nullptr, &quits), c.want) << c.name;
+    EXPECT_EQ(quits, c.quits) << c.name;
+  }
 }
 
 TEST(SdlKeys, ALostFocusLeavesNoKeyWaitingForItsText) {

@@ -116,7 +116,11 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       scratch.clear();
       // Toggles count by their net change, carried out once the events at hand are read.
-      if (keys.read(e, scratch) == KeyReader::HostKey::toggle_full_screen) toggle_pending = !toggle_pending;
+      switch (keys.read(e, scratch)) {
+        case KeyReader::HostKey::toggle_full_screen: toggle_pending = !toggle_pending; break;
+        case KeyReader::HostKey::quit: quit = true; break;
+        case KeyReader::HostKey::none: break;
+      }
       pending.insert(pending.end(), scratch.begin(), scratch.end());
       break;
     case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y); break;

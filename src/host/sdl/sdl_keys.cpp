@@ -143,6 +143,8 @@ KeyReader::HostKey KeyReader::read(const SDL_Event& e, std::vector<InputEvent>& 
   if (k == SDL_SCANCODE_F11 || ((mod & KMOD_ALT) && (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER))) {
     return repeat ? HostKey::none : HostKey::toggle_full_screen;
   }
+  // The desktop's way out, as closing the window: by the key's meaning in the layout.
+  if ((mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) && sym == SDLK_q) return HostKey::quit;
   if (k == SDL_SCANCODE_PAUSE || k == SDL_SCANCODE_CANCEL) {
     if (mod & KMOD_CTRL) {
       InputEvent b;

@@ -16,7 +16,7 @@ std::uint8_t pc_scan_code(SDL_Scancode key);
 
 class KeyReader {
  public:
-  enum class HostKey : std::uint8_t { none, toggle_full_screen };
+  enum class HostKey : std::uint8_t { none, toggle_full_screen, quit };
 
   // Turns one keyboard or text event into queue entries (appended to out). Keys that
   // the host keeps for itself are reported instead and never enqueued.
