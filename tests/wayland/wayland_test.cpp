@@ -71,6 +71,15 @@ class OnWayland : public ::testing::Test {
     return read_png(dir.file("title.png"), PNG_FORMAT_RGB);
   }
 
+  // For the program: in the sanitizer build, SDL's Wayland driver and Mesa (loaded and
+  // let go of at run time) leave memory that the leak checker cannot place. Leaks are
+  // the leak test's business, under X.
+  EnvChanges program_env() const {
+    EnvChanges env = server.env();
+    env.emplace_back("LSAN_OPTIONS", "detect_leaks=0");
+    return env;
+  }
+
   TestDir dir;
   WaylandServer server;
 };
@@ -79,7 +88,7 @@ TEST_F(OnWayland, TheTitleScreenIsTheSimulatorsAndTheClockFollowsTheKeys) {
   const DecodedPng title = simulated_title();
   ASSERT_TRUE(title.ok);
   ASSERT_EQ(title.height, 350);
-  Child horavant({HV_HORAVANT}, server.env());
+  Child horavant({HV_HORAVANT}, program_env());
 
   // Every screen pixel as the simulator draws it.
   const Shot s = wait_for([&](const Shot& x) { return differences(x, title) == 0; }, 20);
@@ -112,7 +121,7 @@ TEST_F(OnWayland, TheTitleScreenIsTheSimulatorsAndTheClockFollowsTheKeys) {
 // Where SDL can draw into no window (as on Wayland without the GPU path), the program
 // says so and ends as without a display; it never leaves an empty window behind.
 TEST_F(OnWayland, WithoutAWindowSurfaceTheProgramSaysSoAndEnds) {
-  EnvChanges env = server.env();
+  EnvChanges env = program_env();
   env.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", "0");  // SDL's own switch, above the program's
   Child horavant({HV_HORAVANT}, env);
   EXPECT_EQ(horavant.wait(20000), 61);
