@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that includes run downward only: the files of each folder include those of
-# their own folder and of the folders named for it, nothing else. A host folder sees
-# the shared host code and the seam, never another host; SDL and X stay in the window
-# host, Emscripten in the page's.
+# their own folder and of the folders (or single headers) named for it, nothing else.
+# The program (frame, title, clock) sees the layers below through ui/ui.hpp alone. A
+# host folder sees the shared host code and the seam, never another host; SDL and X
+# stay in the window host, Emscripten in the page's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +12,9 @@ declare -A allowed=(
   [src/machine]="machine seam"
   [src/runtime]="runtime machine seam"
   [src/ui]="ui runtime machine seam"
-  [src/clock]="clock ui runtime machine seam"
-  [src/title]="title clock ui runtime machine seam"
-  [src/frame]="frame title clock ui runtime machine seam"
+  [src/clock]="clock ui/ui.hpp"
+  [src/title]="title clock ui/ui.hpp"
+  [src/frame]="frame title clock ui/ui.hpp"
   [src/host]="host seam"
   [src/host/sdl]="host/sdl host seam"
   [src/host/sim]="host/sim host seam"
@@ -39,10 +40,10 @@ for dir in "${!allowed[@]}"; do
       folder=.
       [[ $target == */* ]] && folder=${target%/*}
       ok=0
-      # The entry points choose their host.
-      [[ $file == src/frame/*_main.cpp && $folder == host/* ]] && ok=1
+      # The entry points choose their host and hand it the screen.
+      [[ $file == src/frame/*_main.cpp && ($folder == host/* || $target == machine/machine.hpp) ]] && ok=1
       for a in ${allowed[$dir]}; do
-        [[ $folder == "$a" ]] && ok=1
+        [[ $folder == "$a" || $target == "$a" ]] && ok=1
       done
       ((ok == 1)) || fail "$file includes $target, which is not below ${dir#src/}"
     done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file")
