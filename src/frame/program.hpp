@@ -1,4 +1,4 @@
-// The program as the platform runs it: its first step and the reset of its variables.
+// The program as the runtime runs it: its first step and the reset of its variables.
 #pragma once
 
 #include "ui/ui.hpp"
