@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -105,7 +106,7 @@ std::string WaylandServer::start(const std::string& config) {
                                           "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_HEADLESS_OUTPUTS=1",
                                           std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
   std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
+  std::transform(env_strings.begin(), env_strings.end(), std::back_inserter(envp), [](std::string& s) { return &s.front(); });
   envp.push_back(nullptr);
   std::string sway = "sway", dash_c = "-c", config_path = config;
   std::array<char*, 4> argv = {sway.data(), dash_c.data(), config_path.data(), nullptr};
