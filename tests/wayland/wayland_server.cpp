@@ -70,17 +70,18 @@ WaylandServer::WaylandServer() {
     why_not_ = "no folder for the compositor";
     return;
   }
-  const std::string config = dir_.file("sway.config");
-  std::ofstream(config) << "xwayland disable\n"
-                        << "output HEADLESS-1 mode " << output_w << "x" << output_h << "\n"
-                        << "default_border none\n";
-  // Short, for the sockets in it: their paths have room for 107 bytes.
+  // Short, for the sockets in it: their paths have room for 107 bytes. It holds the
+  // config too, where sway can read it whoever it runs as.
   std::string runtime = "/tmp/hv-wayland-XXXXXX";
   if (mkdtemp(runtime.data()) == nullptr) {
     why_not_ = "cannot make the compositor's runtime folder";
     return;
   }
   runtime_dir_ = runtime;
+  const std::string config = runtime_dir_ + "/sway.config";
+  std::ofstream(config) << "xwayland disable\n"
+                        << "output HEADLESS-1 mode " << output_w << "x" << output_h << "\n"
+                        << "default_border none\n";
   why_not_ = start(config);
 }
 
@@ -92,12 +93,9 @@ std::string WaylandServer::start(const std::string& config) {
     if (pw == nullptr) return "sway refuses to run as root, and there is no user nobody to run it as";
     uid = pw->pw_uid;
     gid = pw->pw_gid;
-    // Its way to the config and its own folder; the folder is its alone.
-    chmod(dir_.path().c_str(), 0755);
     chmod(config.c_str(), 0644);
   }
-  if (chown(runtime_dir_.c_str(), uid, gid) != 0)
-    return "cannot make the compositor's runtime folder " + runtime_dir_;
+  if (chown(runtime_dir_.c_str(), uid, gid) != 0) return "cannot hand the runtime folder " + runtime_dir_ + " to sway";
 
   // Everything the child needs is made before the fork.
   const std::string log = dir_.file("sway.log");
