@@ -8,7 +8,7 @@ set(HV_NATIVE_BUILD "" CACHE PATH "A native build of Horavant with psf2cpp and t
 foreach(file psf2cpp generated/icons/horavant-64.png)
   if(NOT EXISTS "${HV_NATIVE_BUILD}/${file}")
     message(FATAL_ERROR "${HV_NATIVE_BUILD}/${file} is missing: HV_NATIVE_BUILD must name a native build "
-                        "with the targets psf2cpp and horavant_icon built (scripts/web.sh makes one)")
+                        "with the targets psf2cpp and icon_files built (scripts/web.sh makes one)")
   endif()
 endforeach()
 set(HV_CONSOLEFONTS "/usr/share/consolefonts" CACHE PATH "Folder with the PSF console fonts")

@@ -1,43 +1,63 @@
 #!/usr/bin/env bash
-# Checks that includes run downward only: each folder may include its own files and
-# those of the layers below it, SDL only in the window host.
+# Checks that includes run downward only: the files of each folder include those of
+# their own folder and of the folders (or single headers) named for it, nothing else.
+# The program (frame, title, clock) sees the layers below through ui/ui.hpp alone. A
+# host folder sees the shared host code and the seam, never another host; SDL and X
+# stay in the window host, Emscripten in the page's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
-  [seam]="seam"
-  [machine]="machine seam"
-  [runtime]="runtime machine seam"
-  [ui]="ui runtime machine seam"
-  [host]="host seam"
-  [frame]="frame title clock ui runtime machine seam"
-  [title]="title clock ui runtime machine seam"
-  [clock]="clock ui runtime machine seam"
+  [src/seam]="seam"
+  [src/machine]="machine seam"
+  [src/runtime]="runtime machine seam"
+  [src/ui]="ui runtime machine seam"
+  [src/clock]="clock ui/ui.hpp"
+  [src/title]="title clock ui/ui.hpp"
+  [src/frame]="frame title clock ui/ui.hpp"
+  [src/host]="host seam"
+  [src/host/sdl]="host/sdl host seam"
+  [src/host/sim]="host/sim host seam"
+  [src/host/web]="host/web host seam"
+  # The tools' own headers sit beside them.
+  [tools]=". frame title clock ui runtime machine seam host host/sim"
 )
 status=0
-for layer in "${!allowed[@]}"; do
-  while IFS=: read -r file _ include; do
-    target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$include")
-    ok=0
-    # The entry points choose their host.
-    [[ $file == src/frame/*_main.cpp && $target == host/* ]] && ok=1
-    for prefix in ${allowed[$layer]}; do
-      [[ "$target" == "$prefix" || "$target" == "$prefix"/* ]] && ok=1
-    done
-    if ((ok == 0)); then
-      echo "$file includes $target, which is not below ${layer}" >&2
-      status=1
-    fi
-  done < <(grep -rn '#include "' "src/$layer" || true)
+fail() {
+  echo "$1" >&2
+  status=1
+}
+
+# A new folder gets its place in the layers before it gets files.
+while read -r dir; do
+  [[ -n ${allowed[$dir]+set} ]] || fail "$dir has no rule in scripts/check-layers.sh"
+done < <(find src tools \( -name '*.cpp' -o -name '*.hpp' \) -printf '%h\n' | sort -u)
+
+for dir in "${!allowed[@]}"; do
+  for file in "$dir"/*.cpp "$dir"/*.hpp; do
+    [[ -e $file ]] || continue
+    while read -r target; do
+      folder=.
+      [[ $target == */* ]] && folder=${target%/*}
+      ok=0
+      # The entry points choose their host and hand it the screen.
+      [[ $file == src/frame/*_main.cpp && ($folder == host/* || $target == machine/machine.hpp) ]] && ok=1
+      for a in ${allowed[$dir]}; do
+        [[ $folder == "$a" || $target == "$a" ]] && ok=1
+      done
+      ((ok == 1)) || fail "$file includes $target, which is not below ${dir#src/}"
+    done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file")
+  done
 done
-# Only the entry point names a concrete host.
-if grep -rln '#include "host/\(sdl\|sim\|web\)/' src/frame src/title src/clock | grep -v 'src/frame/horavant_main.cpp\|src/frame/.*_main.cpp'; then
-  echo "the program names a concrete host outside its entry point" >&2
-  status=1
-fi
-if grep -rln '#include <SDL' src tools | grep -v '^src/host/sdl/'; then
-  echo "SDL headers outside src/host/sdl" >&2
-  status=1
-fi
+
+outside() {  # files that include <$1...> outside the folder $2
+  grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$1" src tools | grep -v "^$2/" || true
+}
+for f in $(outside 'SDL' src/host/sdl) $(outside 'X11/' src/host/sdl); do
+  fail "$f includes SDL or X, which only src/host/sdl may"
+done
+for f in $(outside 'emscripten' src/host/web); do
+  fail "$f includes Emscripten, which only src/host/web may"
+done
 ((status == 0)) && echo "layers: every include runs downward"
 exit $status

@@ -12,14 +12,13 @@ if ! command -v clang++ >/dev/null; then
   exit 1
 fi
 out="$root/build-fuzz"
+# Its own build tree with clang, the parser's library instrumented like the fuzzer.
+CXX=clang++ cmake -S "$root" -B "$out" -DHORAVANT_FUZZ=ON -DHORAVANT_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$out" -j"$(nproc)" --target sim_script_fuzz
 mkdir -p "$out/corpus"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I "$root/src" -I "$root/tools" \
-  "$root/tests/fuzz/sim_script_fuzz.cpp" "$root/tools/sim_script.cpp" "$root/src/frame/quoted.cpp" "$root/src/seam/pc_keys.cpp" \
-  -o "$out/sim_script_fuzz"
 # The README's screenshot scripts are the seeds; the corpus grows from run to run.
 cp "$root"/docs/screenshots/*.hvs "$out/corpus/" 2>/dev/null || true
 cd "$out"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=halt_on_error=1 \
-  ./sim_script_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=1024 \
+  ./tests/sim_script_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=1024 \
   -dict="$root/tests/fuzz/sim_script.dict" -print_final_stats=1 corpus

@@ -7,6 +7,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils imagemagick sox desktop-file-utils man-db cppcheck clang)
   # The package and its checks; a window manager for the full-screen test.
   packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils)
+  # A Wayland compositor without X, its screenshots and keys; SDL draws there with Mesa's EGL.
+  packages+=(sway grim wtype libegl-mesa0)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -41,7 +41,7 @@ jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 native=${HV_NATIVE_BUILD:-$root/build}
 [[ -f "$native/CMakeCache.txt" ]] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$native" -j"$jobs" --target psf2cpp horavant_icon >/dev/null
+cmake --build "$native" -j"$jobs" --target psf2cpp icon_files >/dev/null
 
 out="$root/build-web"
 emcmake cmake -S "$root" -B "$out" -DHORAVANT_WEB=ON -DHV_NATIVE_BUILD="$native" -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -10,6 +10,7 @@
 
 #include "golden.hpp"
 #include "machine/keyboard.hpp"
+#include "seam/pc_keys.hpp"
 #include "sim_fixture.hpp"
 #include "ui/alert.hpp"
 #include "ui/alert_layout.hpp"

@@ -9,6 +9,7 @@
 
 #include "clock/clock_loop.hpp"
 #include "clock/settings.hpp"
+#include "machine/tick_clock.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

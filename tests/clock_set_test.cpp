@@ -8,6 +8,7 @@
 #include "clock/clock_loop.hpp"
 #include "clock/dial.hpp"
 #include "frame/program.hpp"
+#include "seam/pc_keys.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

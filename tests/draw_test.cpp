@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine/draw_parts.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

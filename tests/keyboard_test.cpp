@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "seam/pc_keys.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

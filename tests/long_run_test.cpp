@@ -12,6 +12,8 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "clock/clock_loop.hpp"
 #include "clock/settings.hpp"
+#include "machine/draw_parts.hpp"
+#include "machine/tick_clock.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

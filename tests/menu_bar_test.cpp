@@ -5,6 +5,8 @@
 
 #include "frame/menu_text.hpp"
 #include "golden.hpp"
+#include "runtime/item_data.hpp"
+#include "seam/pc_keys.hpp"
 #include "sim_fixture.hpp"
 #include "ui/panel.hpp"
 

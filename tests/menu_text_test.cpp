@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/menu_text.hpp"
+#include "runtime/item_data.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

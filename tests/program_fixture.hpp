@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "frame/program.hpp"
+#include "seam/pc_keys.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

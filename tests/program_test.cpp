@@ -8,6 +8,8 @@
 #include "frame/menu_text.hpp"
 #include "frame/program.hpp"
 #include "program_fixture.hpp"
+#include "runtime/item_data.hpp"
+#include "seam/pc_keys.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

@@ -10,6 +10,7 @@
 
 #include "host/sdl/sdl_host.hpp"
 #include "machine/machine.hpp"
+#include "machine/tick_clock.hpp"
 #include "ui/ui.hpp"
 
 namespace {

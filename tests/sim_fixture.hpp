@@ -9,6 +9,7 @@
 
 #include "host/sim/sim_host.hpp"
 #include "machine/machine.hpp"
+#include "machine/tick_clock.hpp"
 #include "text_cells.hpp"
 #include "ui/ui.hpp"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "machine/tick_clock.hpp"
 #include "sim_fixture.hpp"
 
 namespace hv::test {

@@ -1,4 +1,4 @@
-// Converts the console fonts into the two glyph tables of the platform:
+// Converts the console fonts into the two glyph tables of the machine:
 // 8x16 from a code page 437 font, 8x14 from a code page 865 font whose three
 // glyphs that differ from 437 (155, 157, 175) are taken from a Latin-1 font by
 // its Unicode table.

@@ -1,7 +1,7 @@
 // The menu bar's table: titles and entries read from the built-in menu text.
 #pragma once
 
-#include "runtime/text_array.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 

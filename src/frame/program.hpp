@@ -1,7 +1,7 @@
-// The program as the platform runs it: its first step and the reset of its variables.
+// The program as the runtime runs it: its first step and the reset of its variables.
 #pragma once
 
-#include "runtime/program_frame.hpp"
+#include "ui/ui.hpp"
 
 namespace hv {
 

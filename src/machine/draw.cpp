@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "machine/draw_parts.hpp"
 #include "machine/machine.hpp"
 #include "machine/screen.hpp"
 

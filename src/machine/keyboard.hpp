@@ -1,13 +1,9 @@
 // The keyboard poll.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "seam/pc_keys.hpp"
-
 namespace hv {
-
 
 // The oldest key as a key text: one character, or code 0 and the scan code for a
 // key without a character; empty when nothing was typed. Never waits.

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "seam/geometry.hpp"
 #include "machine/machine.hpp"
+#include "machine/tick_clock.hpp"
+#include "seam/geometry.hpp"
 
 namespace hv {
 

@@ -6,15 +6,6 @@
 
 namespace hv {
 
-// One tick is 65536 / 1193180 s.
-inline constexpr std::int64_t pit_hz = 1193180;
-inline constexpr std::int64_t tick_divisor = 65536;
-
-// Index of the last tick boundary at or before the monotonic instant.
-std::int64_t tick_index(std::int64_t ns);
-// Monotonic instant of boundary k.
-std::int64_t tick_boundary_ns(std::int64_t k);
-
 // The local time of day as hh:mm:ss and the date as dd.mm.yyyy.
 std::string time_text();
 std::string date_text();

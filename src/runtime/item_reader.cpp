@@ -4,6 +4,7 @@
 
 #include "machine/machine.hpp"
 #include "machine/run_time_error.hpp"
+#include "runtime/item_data.hpp"
 
 namespace hv {
 

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <new>
 
-#include "seam/host.hpp"
 #include "machine/machine.hpp"
+#include "runtime/item_data.hpp"
 #include "runtime/item_reader.hpp"
+#include "seam/host.hpp"
 
 namespace hv {
 
@@ -13,11 +14,17 @@ void restart_program() { throw RestartRequest{}; }
 
 void end_program() { throw EndRequest{0}; }
 
+namespace {
+
+// The line printed for a run-time error, without its line end: the program's
+// name, "Runtime Error" and the number.
 std::string runtime_error_line(const std::string& name, int number) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%c%03d", number < 0 ? '-' : ' ', number < 0 ? -number : number);
   return name + " Runtime Error " + digits;
 }
+
+}  // namespace
 
 int run_program(Host& h, const Program& program) {
   try {

@@ -18,10 +18,6 @@ struct EndRequest {
 [[noreturn]] void restart_program();
 [[noreturn]] void end_program();
 
-// The line printed for a run-time error, without its line end: the program's
-// name, "Runtime Error" and the number.
-std::string runtime_error_line(const std::string& name, int number);
-
 struct Program {
   void (*entry)();            // the program's first step
   void (*reset_variables)();  // every real to 0, every text empty, arrays removed

@@ -27,7 +27,7 @@ struct InputEvent {
   EventKind kind = EventKind::key;
   std::uint8_t ch = 0;    // code page 437 character, 0 for keys without one
   std::uint8_t scan = 0;  // PC scan code, set 1
-  int x = 0, y = 0;       // mouse only; the platform clamps to the screen
+  int x = 0, y = 0;       // mouse only; the machine clamps to the screen
   std::uint8_t buttons = 0;
 
   static InputEvent key(std::uint8_t ch, std::uint8_t scan) {

@@ -16,7 +16,7 @@ struct PcKey {
   std::uint8_t scan = 0;
 };
 
-// Scan codes of the keys the platform tells apart.
+// Scan codes of the keys the machine tells apart.
 namespace scan {
 inline constexpr std::uint8_t esc = 1, enter = 28, space = 57, f1 = 59, up = 72, left = 75, right = 77,
                               down = 80, del = 83;

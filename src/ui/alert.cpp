@@ -8,6 +8,7 @@
 #include "machine/machine.hpp"
 #include "machine/screen.hpp"
 #include "machine/text_output.hpp"
+#include "seam/pc_keys.hpp"
 #include "ui/alert_layout.hpp"
 #include "ui/modal_watch.hpp"
 #include "ui/panel.hpp"

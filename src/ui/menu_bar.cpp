@@ -7,6 +7,7 @@
 #include "machine/run_time_error.hpp"
 #include "machine/screen.hpp"
 #include "machine/text_output.hpp"
+#include "seam/pc_keys.hpp"
 #include "ui/menu_interaction.hpp"
 #include "ui/modal_watch.hpp"
 #include "ui/panel.hpp"

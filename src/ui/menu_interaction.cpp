@@ -7,6 +7,7 @@
 #include "machine/machine.hpp"
 #include "machine/screen.hpp"
 #include "machine/text_output.hpp"
+#include "seam/pc_keys.hpp"
 #include "ui/panel.hpp"
 
 namespace hv {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "machine/draw.hpp"
+#include "machine/draw_parts.hpp"
 #include "machine/machine.hpp"
 
 namespace hv {

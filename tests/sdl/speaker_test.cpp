@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/sdl/sdl_speaker.hpp"
+#include "machine/tick_clock.hpp"
 #include "machine/ticks.hpp"
 #include "sdl/process.hpp"
 #include "temp_dir.hpp"

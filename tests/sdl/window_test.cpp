@@ -130,7 +130,7 @@ TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
   EXPECT_EQ(probe.wait(5000), 0) << probe.err();
 }
 
-TEST_F(XWindowTest, SystemPointerIsShownOnlyWhileThePlatformShowsIt) {
+TEST_F(XWindowTest, SystemPointerIsShownOnlyWhileTheProgramShowsIt) {
   struct Case {
     const char* program;
     bool shown;

@@ -181,8 +181,6 @@ SdlHost::SdlHost(AppIdentity identity) {
   SDL_SetHint(SDL_HINT_APP_NAME, identity.name.c_str());
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, identity.name.c_str());
   impl_ = std::make_unique<Impl>(std::move(identity));
-  // A window surface without OpenGL behind it: far less memory, threads and CPU.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_Init(0);
   Impl::live = impl_.get();
@@ -295,6 +293,9 @@ bool SdlHost::open_display(int width, int height) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
+    // X11 gives a window surface without OpenGL behind it: far less memory, threads and
+    // CPU. Wayland has no such surface; there SDL draws it with the GPU or not at all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
     m.video = true;
     m.signals.wake_sdl(true);
   }

@@ -54,6 +54,14 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
       error = SDL_GetError();
       return false;
     }
+    // A window nothing can be drawn into would stay empty: no window then.
+    if (!SDL_GetWindowSurface(window_)) {
+      const std::string why = SDL_GetError();
+      error = "no surface to draw into" + (why.empty() ? "" : ": " + why);
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      return false;
+    }
     SDL_SetWindowMinimumSize(window_, 320, 240);
     set_icon();
     ask_real_size();
