@@ -46,7 +46,7 @@ cmake --build "$native" -j"$jobs" --target psf2cpp horavant_icon >/dev/null
 out="$root/build-web"
 emcmake cmake -S "$root" -B "$out" -DHORAVANT_WEB=ON -DHV_NATIVE_BUILD="$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" -j"$jobs" --target horavant-web
-echo "The page: $out/index.html (with horavant.js, horavant.wasm, horavant.png)"
+echo "The page: $out/index.html (with horavant.js, horavant.wasm, the icons, the manifest and the service worker)"
 
 if ((serve)); then
   echo "Serving it on http://127.0.0.1:$port/ (Ctrl+C ends)"
