@@ -516,8 +516,9 @@ def huge_window(args, work, url):
                    "(() => { const c = document.getElementById('screen'), st = Module.hv.debug.state();"
                    f" return c.clientWidth === {side} && !st.ended && c.width === 8192 && c.height === 8192"
                    " && st.placed.w === 8192 && st.memory < 512 * 1024 * 1024; })()", timeout=60)
-        st = b.evaluate("[Module.hv.debug.state().ended, Module.hv.debug.state().memory]")
-        print(f"     ended {st[0]}, wasm memory {st[1] / 2**20:.0f} MiB")
+        st = b.evaluate("[document.getElementById('screen').width, Module.hv.debug.state().memory || 0,"
+                        " document.getElementById('ended-text').textContent]")
+        print(f"     canvas {st[0]} pixels wide, wasm memory {st[1] / 2**20:.0f} MiB, ended: {st[2]!r}")
     return s
 
 
