@@ -24,7 +24,7 @@ hv::StartOptions url_options(const std::vector<std::string>& args) {
       continue;
     }
     std::string name = arg.substr(arg.rfind("--", 0) == 0 ? 2 : 0);
-    if (name.size() > 60) name = name.substr(0, 60) + "...";
+    if (name.size() > 60) name.replace(60, std::string::npos, "...");
     std::fprintf(stderr, "horavant: unknown URL option '%s' ignored\n", name.c_str());
   }
   return hv::parse_command_line(known).options;
