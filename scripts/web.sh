@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Horavant for the browser into build-web/: index.html, horavant.js,
-# horavant.wasm and horavant.png, a static page that any file server can serve.
+# horavant.wasm, the icons, the manifest and the service worker, a static page that
+# any file server can serve.
 #   scripts/web.sh                  builds the page
 #   scripts/web.sh --serve [PORT]   builds it, then serves it on http://127.0.0.1:PORT/ (8000)
 # The font converter and the icon tool run on the build machine: they come from the

@@ -731,7 +731,7 @@ def run(args, work):
 
         # Opened as a file, the page cannot fetch its module, and says what it needs.
         b.navigate("file://" + os.path.join(os.path.abspath(args.page), "index.html"))
-        s.fact("opened-as-a-file", "!document.getElementById('ended').hidden &&"
+        s.fact("opened-as-a-file", "!!document.getElementById('ended') && !document.getElementById('ended').hidden &&"
                " document.getElementById('ended-text').textContent.includes('Webserver')")
     sessions = [s, phone(args, work, sim, url), app(args, work, sim), huge_window(args, work, url)]
     server.shutdown()
