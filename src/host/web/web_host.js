@@ -1,6 +1,7 @@
 // The page's side of the browser host: the canvas, keys, mouse, the touch screen's
-// keys, full screen, the screen's wake lock, the audio stream and the waits. The program's side (web_host.cpp) calls it through
-// Module.hv; the program runs on this thread and gives it back at every wait.
+// keys, full screen, the screen's wake lock, the audio stream and the waits. The
+// program's side (web_host.cpp) calls it through Module.hv; the program runs on this
+// thread and gives it back at every wait.
 Module.hv = (function () {
   'use strict';
   const canvas = document.getElementById('screen');
@@ -14,7 +15,12 @@ Module.hv = (function () {
   // For the bench: how often the program woke and what it drew.
   const counts = { waits: 0, blits: 0, pixels: 0, wakeLocks: 0 };
 
-  Module.print = (line) => { printed.push(line); console.log(line); };
+  // "Out of Memory Error" ends its line with CR LF, as DOS did; the page shows no CR.
+  Module.print = (text) => {
+    const line = text.replace(/\r$/, '');
+    printed.push(line);
+    console.log(line);
+  };
   Module.printErr = (line) => { console.warn(line); };
 
   // The URL's options are the command line's: "?clock&date" runs as "--clock --date".
@@ -192,6 +198,7 @@ Module.hv = (function () {
   let clockShows = false;
   let lock = null;
   let locking = false;
+  let refused = false;
   function holdScreen() {
     const want = keepAwake && clockShows && !ended && document.visibilityState === 'visible';
     if (want && !lock && !locking && navigator.wakeLock) {
@@ -204,7 +211,8 @@ Module.hv = (function () {
         holdScreen();
       }, (err) => {
         locking = false;
-        console.info('Horavant: the screen may go dark under the clock (' + err.message + ')');
+        if (!refused) console.info('Horavant: the screen may go dark under the clock (' + err.message + ')');
+        refused = true;
       });
     } else if (!want && lock) {
       const held = lock;
