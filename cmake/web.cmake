@@ -5,7 +5,7 @@ if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "HORAVANT_WEB needs Emscripten: configure with 'emcmake cmake' (scripts/web.sh does)")
 endif()
 set(HV_NATIVE_BUILD "" CACHE PATH "A native build of Horavant with psf2cpp and the icon made")
-foreach(file psf2cpp generated/icons/horavant-64.png)
+foreach(file psf2cpp generated/icons/horavant-64.png generated/icons/horavant-512.png)
   if(NOT EXISTS "${HV_NATIVE_BUILD}/${file}")
     message(FATAL_ERROR "${HV_NATIVE_BUILD}/${file} is missing: HV_NATIVE_BUILD must name a native build "
                         "with the targets psf2cpp and icon_files built (scripts/web.sh makes one)")
@@ -43,7 +43,20 @@ target_link_options(horavant-web PRIVATE
   "SHELL:--pre-js ${HV_WEB_DIR}/web_host.js")
 set_target_properties(horavant-web PROPERTIES
   OUTPUT_NAME horavant SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
-  LINK_DEPENDS "${HV_WEB_DIR}/web_host.js;${HV_WEB_DIR}/web_page.js")
+  LINK_DEPENDS "${HV_WEB_DIR}/web_host.js;${HV_WEB_DIR}/web_page.js;${HV_WEB_DIR}/index.html;${HV_WEB_DIR}/manifest.webmanifest;${HV_WEB_DIR}/service_worker.js.in")
+# The manifest and the service worker make it an app that starts without the network.
+set(HV_NATIVE_ICONS "${HV_NATIVE_BUILD}/generated/icons")
+set(HV_PAGE_FILES index.html horavant.js horavant.wasm horavant.png horavant-192.png horavant-512.png
+                  manifest.webmanifest)
+string(REPLACE ";" "," HV_PAGE_FILE_LIST "${HV_PAGE_FILES}")
 add_custom_command(TARGET horavant-web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_WEB_DIR}/index.html" "${CMAKE_BINARY_DIR}/index.html"
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_BUILD}/generated/icons/horavant-64.png" "${CMAKE_BINARY_DIR}/horavant.png")
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_WEB_DIR}/manifest.webmanifest"
+          "${CMAKE_BINARY_DIR}/manifest.webmanifest"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_ICONS}/horavant-64.png" "${CMAKE_BINARY_DIR}/horavant.png"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_ICONS}/horavant-192.png"
+          "${CMAKE_BINARY_DIR}/horavant-192.png"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_ICONS}/horavant-512.png"
+          "${CMAKE_BINARY_DIR}/horavant-512.png"
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -DTEMPLATE=${HV_WEB_DIR}/service_worker.js.in
+          -DFILES=${HV_PAGE_FILE_LIST} -P "${CMAKE_SOURCE_DIR}/cmake/web_page_version.cmake")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Horavant for the browser into build-web/: index.html, horavant.js,
-# horavant.wasm and horavant.png, a static page that any file server can serve.
+# horavant.wasm, the icons, the manifest and the service worker, a static page that
+# any file server can serve.
 #   scripts/web.sh                  builds the page
 #   scripts/web.sh --serve [PORT]   builds it, then serves it on http://127.0.0.1:PORT/ (8000)
 # The font converter and the icon tool run on the build machine: they come from the
@@ -46,7 +47,7 @@ cmake --build "$native" -j"$jobs" --target psf2cpp icon_files >/dev/null
 out="$root/build-web"
 emcmake cmake -S "$root" -B "$out" -DHORAVANT_WEB=ON -DHV_NATIVE_BUILD="$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" -j"$jobs" --target horavant-web
-echo "The page: $out/index.html (with horavant.js, horavant.wasm, horavant.png)"
+echo "The page: $out/index.html (with horavant.js, horavant.wasm, the icons, the manifest and the service worker)"
 
 if ((serve)); then
   echo "Serving it on http://127.0.0.1:$port/ (Ctrl+C ends)"

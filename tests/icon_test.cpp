@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frame/window_icon.hpp"
 #include "host/png.hpp"
@@ -20,6 +21,8 @@ namespace {
 constexpr int icon_left = 228, icon_top = 153;  // the 64-pixel icon's place on the title screen
 constexpr int title_icon_size = 64;
 constexpr std::array icon_sizes{16, 24, 32, 48, 64, 128, 256};
+// The page's manifest's; 512 is the 256 icon with each pixel doubled.
+constexpr std::array page_icon_sizes{192, 512};
 
 std::string icon_path(int size) { return std::string(HV_ICON_DIR) + "/horavant-" + std::to_string(size) + ".png"; }
 
@@ -46,7 +49,9 @@ double luma(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
 // near the centre.
 TEST(IconTest, EverySizeIsDrawnInTheTitlesColoursWithAClearMargin) {
   const Rgb red = palette()[4];
-  for (const int size : icon_sizes) {
+  std::vector<int> sizes(icon_sizes.begin(), icon_sizes.end());
+  sizes.insert(sizes.end(), page_icon_sizes.begin(), page_icon_sizes.end());
+  for (const int size : sizes) {
     SCOPED_TRACE(::testing::Message() << size << " pixels");
     const Rgb grey = hands_colour(size);
     const DecodedPng png = read_png(icon_path(size), PNG_FORMAT_RGBA);

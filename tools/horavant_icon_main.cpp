@@ -1,6 +1,7 @@
 // horavant-icon: draws the title screen's small clock at each icon size with the
 // program's own drawing and writes the program's icons: a PNG per size and, from the
-// largest, a C++ array of the same pixels for the window.
+// window's size, a C++ array of the same pixels for the window. Sizes beyond the
+// largest clock the screen holds are that clock with each pixel doubled.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,15 @@ void draw_clear_hands(std::int16_t radius) {
     draw_line(at(centre_x + i), centre_y, at(centre_x + i), at(centre_y - scaled(25)));
     draw_line(at(centre_x + i), centre_y, at(centre_x + i + scaled(15)), at(centre_y + scaled(10)));
   }
+}
+
+// The icon of twice the size: each pixel of the one drawn at half the size as four.
+hv::Framebuffer doubled(const hv::Framebuffer& fb, const hv::Rect& area) {
+  hv::Framebuffer big;
+  big.resize(2 * area.width(), 2 * area.height());
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) big.set(x, y, fb.at(area.x0 + x / 2, area.y0 + y / 2));
+  return big;
 }
 
 int drawn_pixels(const hv::Rect& r) {
@@ -91,16 +101,16 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     char* end = nullptr;
     const long size = std::strtol(argv[i], &end, 10);
-    if (*end != '\0' || size < 8 || size > largest || size % 2 != 0) {
-      std::fprintf(stderr, "horavant-icon: %s: not an even size from 8 to %d\n", argv[i], largest);
+    if (*end != '\0' || size < 8 || size > 2 * largest || size % (size > largest ? 4 : 2) != 0) {
+      std::fprintf(stderr, "horavant-icon: %s: not an even size from 8 to %d (beyond %d, a multiple of 4)\n",
+                   argv[i], 2 * largest, largest);
       return 2;
     }
     sizes.push_back(static_cast<int>(size));
   }
-  const int window_size = *std::max_element(sizes.begin(), sizes.end());
-  if (window_size != hv::window_icon_size) {
-    std::fprintf(stderr, "horavant-icon: the window's icon is %d pixels, the largest size given %d\n",
-                 hv::window_icon_size, window_size);
+  const int window_size = hv::window_icon_size;
+  if (std::find(sizes.begin(), sizes.end(), window_size) == sizes.end()) {
+    std::fprintf(stderr, "horavant-icon: the window's icon is %d pixels, a size not given\n", window_size);
     return 2;
   }
 
@@ -108,9 +118,15 @@ int main(int argc, char** argv) {
   hv::attach_host(host);
   const std::string dir = argv[2];
   for (const int size : sizes) {
-    const hv::Rect area = draw_icon(size);
     const std::string png = dir + "/horavant-" + std::to_string(size) + ".png";
-    if (!hv::write_png_rgba(png, hv::machine().fb, area, 0)) {
+    bool written = false;
+    if (size > largest) {
+      const hv::Framebuffer big = doubled(hv::machine().fb, draw_icon(size / 2));
+      written = hv::write_png_rgba(png, big, hv::Rect{0, 0, size - 1, size - 1}, 0);
+    } else {
+      written = hv::write_png_rgba(png, hv::machine().fb, draw_icon(size), 0);
+    }
+    if (!written) {
       std::fprintf(stderr, "horavant-icon: %s: cannot write the icon\n", png.c_str());
       return 1;
     }

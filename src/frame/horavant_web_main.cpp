@@ -1,9 +1,41 @@
-// The horavant program in the browser: the same program on the page's host.
+// The horavant program in the browser: the same program on the page's host. The
+// page gives its URL options as command-line arguments ("?clock&date" as "--clock
+// --date"), read by the command line's own parser.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/command_line.hpp"
 #include "frame/program.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/machine.hpp"
 
-int main() {
+namespace {
+
+// The options the command line knows; each other one is left out with a line in the
+// browser's console, since a link cannot be told to correct itself.
+hv::StartOptions url_options(const std::vector<std::string>& args) {
+  std::vector<std::string> known;
+  for (const std::string& arg : args) {
+    if (hv::parse_command_line({arg}).action == hv::CommandLine::Action::run) {
+      known.push_back(arg);
+      continue;
+    }
+    std::string name = arg.substr(arg.rfind("--", 0) == 0 ? 2 : 0);
+    if (name.size() > 60) name.replace(60, std::string::npos, "...");
+    std::fprintf(stderr, "horavant: unknown URL option '%s' ignored\n", name.c_str());
+  }
+  return hv::parse_command_line(known).options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  hv::start_options = url_options(std::vector<std::string>(argv + 1, argv + argc));
+  // Browsers switch to full screen only in answer to a key or a tap.
+  if (hv::start_options.full_screen) EM_ASM(Module.hv.fullScreenAtFirstInput());
   // Outlives main: the page's audio stream may still ask it for samples.
   static hv::WebHost host;
   const int code = hv::run_program(host, hv::horavant_program());

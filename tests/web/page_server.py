@@ -6,7 +6,8 @@ import threading
 
 def serve(folder):
     class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
+        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                              **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
 
         def log_message(self, *args):
             pass

@@ -10,6 +10,7 @@ test hook) and the canvas itself, sampled at the centre of each screen pixel.
 
 import argparse
 import base64
+import json
 import os
 import shutil
 import struct
@@ -23,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 from page_server import serve  # noqa: E402
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 START = "2024-05-17 10:09:00"
 START_MS = 1715940540000  # the same instant in UTC, the zone the page is given
 # Fifty seconds before eleven: the clock starts in the first seconds of the hour.
@@ -164,6 +166,26 @@ class Session:
         self.script.append(f"{self.t + 0.1:.3f} mouse {sx} {sy} none")
         self.t += 0.5
 
+    def tap_at(self, x, y):
+        """A finger's tap at (x, y) CSS pixels."""
+        self.b.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.b.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def tap_key(self, name):
+        """A tap on the touch key of that name; horavant-sim gets the key."""
+        r = self.b.evaluate(f"(() => {{ const r = document.querySelector('#keys button[aria-label=\"{name}\"]')"
+                            ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        self.tap_at(*r)
+        self.script.append(f"{self.t:.3f} key {name}")
+        self.t += 0.5
+
+    def tap(self, sx, sy):
+        """A tap on screen pixel (sx, sy): a click of the left button."""
+        self.tap_at(*self.page_point(sx, sy))
+        self.script.append(f"{self.t:.3f} mouse {sx} {sy} left")
+        self.script.append(f"{self.t + 0.1:.3f} mouse {sx} {sy} none")
+        self.t += 0.5
+
     def move(self, sx, sy):
         self.b.mouse("mouseMoved", *self.page_point(sx, sy))
         self.script.append(f"{self.t:.3f} mouse {sx} {sy} none")
@@ -253,6 +275,21 @@ def differing(want, size, got, mask):
     return n
 
 
+def dial_and_mask(sim, script, begin):
+    """The clock's first picture from a script whose last two lines start it (F1,
+    Enter), and the pixels that change in the scripted minutes after it."""
+    # A pass of the clock takes a little more than a second, so some seconds are
+    # skipped; runs started at other phases show the ones this run skips.
+    head, (f1, enter) = script[:-2], script[-2:]
+    shots = []
+    for phase in (0.0, 0.35, 0.7):
+        moved = [f"{float(line.split()[0]) + phase:.3f} {' '.join(line.split()[1:])}" for line in (f1, enter)]
+        shots += sim.shots(head + moved, [begin + phase + i for i in range(62)])
+    mask = varying(shots)
+    print(f"     clock: {sum(mask)} of {len(mask)} pixels change in the scripted minutes and are left out")
+    return shots[0], mask
+
+
 def varying(shots):
     """Pixels that are not the same in every shot."""
     w, h, first = shots[0]
@@ -289,6 +326,216 @@ CLOCK_SHIFT = """
 """
 
 
+def page_started(b):
+    b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
+
+
+def url_options(s, url, shift, dial, mask, begin):
+    """The command line's options in the URL, at the moment of the clock's first
+    picture in the main run, whose dial and mask are given."""
+    b = s.b
+    b.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": shift["identifier"]})
+    b.call("Page.addScriptToEvaluateOnNewDocument", {"source": clock_shift(START_MS + round(begin * 1000))})
+    b.navigate(url + "?clock&date&digital&no-such-option")
+    page_started(b)
+    s.check("url-options-open-on-the-dial", dial, mask=mask)
+    unknown = [line for line in b.console() if "no-such-option" in line]
+    if unknown == ["horavant: unknown URL option 'no-such-option' ignored"]:
+        print("ok   url-option-unknown-one-line")
+        s.passed += 1
+    else:
+        print(f"FAIL url-option-unknown-one-line: {unknown}")
+        s.failures.append("url-option-unknown-one-line")
+    # Hidden, the page lets the lock go; shown again, it takes it again.
+    seen_as = ("Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => '%s'});"
+               " document.dispatchEvent(new Event('visibilitychange')); true")
+    b.evaluate(seen_as % "hidden")
+    s.fact("wake-lock-let-go-while-hidden", "!Module.hv.debug.state().wakeLock")
+    b.evaluate(seen_as % "visible")
+    s.fact("wake-lock-taken-again-when-shown", "Module.hv.debug.state().wakeLock")
+    # A key restarts the program: it draws the whole screen afresh, as the URL asked.
+    drawn = b.evaluate("Module.hv.debug.counts().pixels")
+    whole = b.evaluate("document.getElementById('screen').width * document.getElementById('screen').height")
+    b.key(*KEYS["a"][:3], windows_code=KEYS["a"][3])
+    s.fact("restart-in-the-clock", f"Module.hv.debug.counts().pixels >= {drawn + whole}")
+    s.check("restart-keeps-url-options", dial, mask=mask)
+    s.fact("wake-lock-held-after-the-restart", "Module.hv.debug.state().wakeLock")
+
+    b.navigate(url + "?clock&sleep")
+    page_started(b)
+    s.fact("sleep-takes-no-wake-lock", "Module.hv.debug.state().height === 480 && !Module.hv.debug.state().wakeLock"
+           " && Module.hv.debug.counts().wakeLocks === 0")
+    if any("sleep" in line for line in b.console()):
+        print("FAIL sleep-is-the-page's-own: the program was given it")
+        s.failures.append("sleep-is-the-page's-own")
+
+    # Full screen at the first key, since browsers allow it only then.
+    b.navigate(url + "?fullscreen")
+    page_started(b)
+    s.fact("fullscreen-waits-for-a-key", "!document.fullscreenElement")
+    b.key(*KEYS["a"][:3], windows_code=KEYS["a"][3])
+    s.fact("fullscreen-at-the-first-key", "!!document.fullscreenElement")
+    b.evaluate("document.exitFullscreen().then(() => true)")
+
+
+TOUCH_KEYS = ["F1", "Left", "Right", "Up", "Down", "Enter", "Esc"]
+# A phone upright; its pixels per CSS pixel make the picture 1280 pixels wide, a
+# whole-number enlargement, so that the canvas can be compared pixel for pixel.
+PHONE_W, PHONE_H, PHONE_RATIO = 390, 844, 1280 / 390
+
+
+def phone(args, work, sim, url):
+    """A phone held upright, worked by taps alone: the title, the settings panel, a
+    list, the running clock."""
+    print("-- a phone, by taps")
+    with cdp.Browser(PHONE_W, PHONE_H, log_path=os.path.join(args.keep or work, "chromium-phone.log")) as b:
+        b.open_page()
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": PHONE_W, "height": PHONE_H, "deviceScaleFactor": PHONE_RATIO, "mobile": True})
+        b.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        b.call("Emulation.setTimezoneOverride", {"timezoneId": "UTC"})
+        b.call("Page.addScriptToEvaluateOnNewDocument", {"source": clock_shift(START_MS)})
+        b.call("Browser.grantPermissions", {"permissions": ["wakeLockScreen"], "origin": url.rsplit("/", 1)[0]},
+               session=None)
+        b.navigate(url)
+        page_started(b)
+        s = Session(b, sim, args.keep)
+        s.check("phone-title", sim.shots([], [1.0])[0])
+        # The row: real buttons named as the keys, below the picture, which keeps 4:3.
+        row = b.evaluate("(() => { const c = document.getElementById('screen').getBoundingClientRect();"
+                         " const p = Module.hv.debug.state().placed;"
+                         " return { labels: [...document.querySelectorAll('#keys button')].map((e) => e.tagName"
+                         " === 'BUTTON' ? e.getAttribute('aria-label') : e.tagName),"
+                         " below: [...document.querySelectorAll('#keys button')].every((e) =>"
+                         " e.getBoundingClientRect().top >= c.bottom && e.getBoundingClientRect().height > 0),"
+                         " picture: [p.w, p.h, document.getElementById('screen').width] }; })()")
+        w, h, canvas_w = row["picture"]
+        if row["labels"] == TOUCH_KEYS and row["below"] and w == canvas_w and abs(w * 3 - h * 4) <= 4:
+            print(f"ok   touch-keys-below-the-picture ({w} x {h} of the device's pixels)")
+            s.passed += 1
+        else:
+            print(f"FAIL touch-keys-below-the-picture: {row}")
+            s.failures.append("touch-keys-below-the-picture")
+        s.tap_key("Enter")
+        s.settle(11)
+        s.expect("phone-settings-panel")
+        s.tap_key("F1")
+        s.expect("phone-open-list")
+        s.tap_key("Esc")
+        s.expect("phone-list-closed")
+        s.tap(150, 6)  # a tap on "Einstellung" is a click
+        s.expect("phone-list-opened-by-tap")
+        s.tap_key("Esc")
+        s.tap_key("F1")
+        s.tap_key("Enter")  # Programmstart
+        dial, mask = dial_and_mask(sim, s.script, s.t + 9.5)
+        s.check("phone-clock-dial", dial, mask=mask, timeout=40)
+        s.fact("phone-wake-lock-held-in-the-clock", "Module.hv.debug.state().wakeLock")
+        loose = b.evaluate("document.activeElement && document.activeElement.id")
+        if loose != "screen":
+            print(f"FAIL taps-leave-the-focus-on-the-canvas: {loose}")
+            s.failures.append("taps-leave-the-focus-on-the-canvas")
+    return s
+
+
+def app(args, work, sim):
+    """The installable app: its manifest, the service worker, an offline start, and
+    a new build taking the old one's place. From a copy of the page on its own origin,
+    so that the copy can change and the server can stop."""
+    print("-- installed and offline")
+    folder = os.path.join(work, "page")
+    shutil.copytree(os.path.abspath(args.page), folder)
+    server = serve(folder)
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    with cdp.Browser(VIEW_W, VIEW_H, log_path=os.path.join(args.keep or work, "chromium-app.log")) as b:
+        b.open_page()
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
+        b.call("Emulation.setTimezoneOverride", {"timezoneId": "UTC"})
+        b.call("Page.addScriptToEvaluateOnNewDocument", {"source": clock_shift(START_MS)})
+        s = Session(b, sim, args.keep)
+        b.navigate(url)
+        page_started(b)
+        manifest = b.evaluate("fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json())")
+        icons = {i.get("sizes"): i.get("src") for i in manifest.get("icons", []) if i.get("type") == "image/png"}
+        drawn = b.evaluate("Promise.all(%s.map((src) => new Promise((ok) => { const i = new Image();"
+                           " i.onload = () => ok(i.naturalWidth + 'x' + i.naturalHeight); i.onerror = () => ok('none');"
+                           " i.src = src; })))" % json.dumps([icons.get("192x192", ""), icons.get("512x512", "")]))
+        wanted = {"name": "Horavant", "short_name": "Horavant", "start_url": "./index.html",
+                  "background_color": "#000000", "theme_color": "#000000"}
+        wrong = {k: manifest.get(k) for k in wanted if manifest.get(k) != wanted[k]}
+        if manifest.get("display") not in ("fullscreen", "standalone"):
+            wrong["display"] = manifest.get("display")
+        if drawn != ["192x192", "512x512"]:
+            wrong["icons"] = drawn
+        if not wrong:
+            print("ok   manifest")
+            s.passed += 1
+        else:
+            print(f"FAIL manifest: {wrong}")
+            s.failures.append("manifest")
+        s.fact("service-worker-controls-the-page", "navigator.serviceWorker.controller !== null", timeout=30)
+        errors = b.call("Page.getInstallabilityErrors").get("installabilityErrors")
+        if errors == []:
+            print("ok   installable")
+            s.passed += 1
+        else:
+            print(f"FAIL installable: {errors}")
+            s.failures.append("installable")
+
+        # A new build: a file changed, so its worker names another cache, and the
+        # next visit puts that cache in the old one's place.
+        def cache_name():
+            text = open(os.path.join(folder, "service-worker.js")).read()
+            return text.split("const cacheName = '", 1)[1].split("'", 1)[0]
+        old = cache_name()
+        s.fact("one-cache-for-the-build", f"caches.keys().then((k) => k.join() === '{old}')", timeout=30)
+        with open(os.path.join(folder, "index.html"), "a") as f:
+            f.write("<!-- the next build -->\n")
+        subprocess.run(["cmake", f"-DDIR={folder}", "-DTEMPLATE=" + os.path.join(SOURCE, "src/host/web/service_worker.js.in"),
+                        "-DFILES=index.html,horavant.js,horavant.wasm,horavant.png,horavant-192.png,horavant-512.png,"
+                        "manifest.webmanifest", "-P", os.path.join(SOURCE, "cmake/web_page_version.cmake")],
+                       check=True)
+        new = cache_name()
+        assert new != old, "the version did not follow the page's contents"
+        b.navigate(url)
+        page_started(b)
+        s.fact("next-visit-replaces-the-cache", f"caches.keys().then((k) => k.join() === '{new}')", timeout=30)
+
+        # Without the network: the page starts from the cache, at its title screen.
+        server.shutdown()
+        server.server_close()
+        b.navigate(url + "?date")
+        s.fact("offline-start", "typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0"
+               " && [...document.childNodes].some((n) => n.nodeType === Node.COMMENT_NODE"
+               " && n.data.includes('the next build'))", timeout=30)
+        s.check("offline-title", sim.shots([], [1.0])[0])
+    return s
+
+
+def huge_window(args, work, url):
+    """A window larger than any screen, on a dense screen: the canvas keeps at most
+    8192 pixels a side and the browser enlarges it, so the program neither ends nor
+    grows its memory with the window."""
+    print("-- a huge window")
+    with cdp.Browser(VIEW_W, VIEW_H, log_path=os.path.join(args.keep or work, "chromium-huge.log")) as b:
+        b.open_page()
+        b.navigate(url)
+        page_started(b)
+        s = Session(b, None, args.keep)
+        for side in (12000, 20000):
+            b.call("Emulation.setDeviceMetricsOverride",
+                   {"width": side, "height": side, "deviceScaleFactor": 2, "mobile": False})
+            s.fact(f"window-{side}-at-2x-keeps-the-canvas-at-8192",
+                   "(() => { const c = document.getElementById('screen'), st = Module.hv.debug.state();"
+                   f" return c.clientWidth === {side} && !st.ended && c.width === 8192 && c.height === 8192"
+                   " && st.placed.w === 8192 && st.memory < 512 * 1024 * 1024; })()", timeout=60)
+        st = b.evaluate("[document.getElementById('screen').width, Module.hv.debug.state().memory || 0,"
+                        " document.getElementById('ended-text').textContent]")
+        print(f"     canvas {st[0]} pixels wide, wasm memory {st[1] / 2**20:.0f} MiB, ended: {st[2]!r}")
+    return s
+
+
 def run(args, work):
     sim = Sim(os.path.abspath(args.sim), work)
     server = serve(os.path.abspath(args.page))
@@ -300,6 +547,9 @@ def run(args, work):
                {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
         b.call("Emulation.setTimezoneOverride", {"timezoneId": "UTC"})
         shift = b.call("Page.addScriptToEvaluateOnNewDocument", {"source": clock_shift(START_MS)})
+        # Headless Chromium grants the screen's wake lock when asked to.
+        b.call("Browser.grantPermissions", {"permissions": ["wakeLockScreen"], "origin": url.rsplit("/", 1)[0]},
+               session=None)
         b.navigate(url)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         s = Session(b, sim, args.keep)
@@ -309,6 +559,9 @@ def run(args, work):
 
         title = sim.shots([], [1.0])[0]
         s.check("title", title)
+        # Without touch the touch keys' row is not shown and the canvas has the whole page.
+        s.fact("no-touch-keys-without-touch", "getComputedStyle(document.getElementById('keys')).display === 'none'"
+               f" && document.getElementById('screen').getBoundingClientRect().height === {VIEW_H}")
         # F11 and Alt+Enter belong to the page: full screen, and the title still waits.
         b.key("F11", "F11", windows_code=122)
         s.fact("full-screen-by-F11", "!!document.fullscreenElement")
@@ -373,17 +626,10 @@ def run(args, work):
         s.key("F1")
         s.key("Enter")
         begin = s.t + 9.5
-        # A pass of the clock takes a little more than a second, so some seconds are
-        # skipped; runs started at other phases show the ones this run skips.
-        head, (f1, enter) = s.script[:-2], s.script[-2:]
-        shots = []
-        for phase in (0.0, 0.35, 0.7):
-            moved = [f"{float(line.split()[0]) + phase:.3f} {' '.join(line.split()[1:])}" for line in (f1, enter)]
-            shots += sim.shots(head + moved, [begin + phase + i for i in range(62)])
-        mask = varying(shots)
-        print(f"     clock: {sum(mask)} of {len(mask)} pixels change in the scripted minutes and are left out")
-        s.check("clock-dial", shots[0], mask=mask, timeout=40)
+        dial, mask = dial_and_mask(sim, s.script, begin)
+        s.check("clock-dial", dial, mask=mask, timeout=40)
         s.pointer("pointer-hidden-in-the-clock", False)
+        s.fact("wake-lock-held-in-the-clock", "Module.hv.debug.state().wakeLock")
 
         # The tick (420 Hz up to the next tick boundary) at the seconds 14, 29, 44 and 59:
         # in the stream it lasts exactly as long as the program sounded it.
@@ -405,6 +651,7 @@ def run(args, work):
         # Any key restarts the program at its title screen.
         s.key("a")
         s.check("restart-title", sim.shots([], [1.0])[0])
+        s.fact("wake-lock-let-go-on-leaving-the-clock", "!Module.hv.debug.state().wakeLock")
 
         seen = b.evaluate("window.hvKeys")
         loose = sorted({code for code, prevented in seen if not prevented})
@@ -451,7 +698,8 @@ def run(args, work):
         # sounded it, one after the other, never with more silence between them than the
         # program left.
         b.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": shift["identifier"]})
-        b.call("Page.addScriptToEvaluateOnNewDocument", {"source": clock_shift(START_MS + CHIME_OFFSET_S * 1000)})
+        shift = b.call("Page.addScriptToEvaluateOnNewDocument",
+                       {"source": clock_shift(START_MS + CHIME_OFFSET_S * 1000)})
         b.navigate(url)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         s.script, s.t = [], 0.5
@@ -488,6 +736,8 @@ def run(args, work):
             print(f"FAIL chime: {e}")
             s.failures.append("chime")
 
+        url_options(s, url, shift, dial, mask, begin)
+
         errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
         if errors:
             print("FAIL page errors:", errors[:3])
@@ -495,11 +745,13 @@ def run(args, work):
 
         # Opened as a file, the page cannot fetch its module, and says what it needs.
         b.navigate("file://" + os.path.join(os.path.abspath(args.page), "index.html"))
-        s.fact("opened-as-a-file", "!document.getElementById('ended').hidden &&"
+        s.fact("opened-as-a-file", "!!document.getElementById('ended') && !document.getElementById('ended').hidden &&"
                " document.getElementById('ended-text').textContent.includes('Webserver')")
+    sessions = [s, phone(args, work, sim, url), app(args, work, sim), huge_window(args, work, url)]
     server.shutdown()
-    failed = len(s.failures)
-    print(f"{s.passed} passed, {failed} failed")
+    passed = sum(x.passed for x in sessions)
+    failed = sum(len(x.failures) for x in sessions)
+    print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
 

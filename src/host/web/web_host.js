@@ -1,6 +1,7 @@
-// The page's side of the browser host: the canvas, keys, mouse, full screen, the
-// audio stream and the waits. The program's side (web_host.cpp) calls it through
-// Module.hv; the program runs on this thread and gives it back at every wait.
+// The page's side of the browser host: the canvas, keys, mouse, the touch screen's
+// keys, full screen, the screen's wake lock, the audio stream and the waits. The
+// program's side (web_host.cpp) calls it through Module.hv; the program runs on this
+// thread and gives it back at every wait.
 Module.hv = (function () {
   'use strict';
   const canvas = document.getElementById('screen');
@@ -12,10 +13,24 @@ Module.hv = (function () {
   let ended = false;
   const printed = [];
   // For the bench: how often the program woke and what it drew.
-  const counts = { waits: 0, blits: 0, pixels: 0 };
+  const counts = { waits: 0, blits: 0, pixels: 0, wakeLocks: 0 };
 
-  Module.print = (line) => { printed.push(line); console.log(line); };
+  // "Out of Memory Error" ends its line with CR LF, as DOS did; the page shows no CR.
+  Module.print = (text) => {
+    const line = text.replace(/\r$/, '');
+    printed.push(line);
+    console.log(line);
+  };
   Module.printErr = (line) => { console.warn(line); };
+
+  // The URL's options are the command line's: "?clock&date" runs as "--clock --date".
+  // Only "sleep" is the page's own: the screen keeps its own settings in the clock.
+  const params = new URLSearchParams(location.search);
+  const keepAwake = !(params.has('sleep') && params.get('sleep') === '');
+  Module.arguments = [];
+  for (const [name, value] of params) {
+    if (name !== 'sleep' || value !== '') Module.arguments.push('--' + name + (value ? '=' + value : ''));
+  }
 
   function wakeNow() {
     if (!wake) return;
@@ -34,10 +49,16 @@ Module.hv = (function () {
   const channel = new MessageChannel();
   channel.port1.onmessage = wakeNow;
 
+  // The canvas has at most this many pixels a side, and the browser enlarges it
+  // beyond: the program keeps a copy of them, which no window's size may make
+  // larger than its memory.
+  const maxSide = 8192;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    const want = [canvas.clientWidth * ratio, canvas.clientHeight * ratio];
+    const over = Math.max(1, want[0] / maxSide, want[1] / maxSide);
+    const w = Math.min(maxSide, Math.max(1, Math.round(want[0] / over)));
+    const h = Math.min(maxSide, Math.max(1, Math.round(want[1] / over)));
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
@@ -57,6 +78,13 @@ Module.hv = (function () {
       document.documentElement.requestFullscreen().catch(done);
     }
   }
+  // ?fullscreen: browsers allow it only in answer to a key or a tap, so at the first.
+  let fullAtFirstInput = false;
+  function firstInput() {
+    if (!fullAtFirstInput) return;
+    fullAtFirstInput = false;
+    if (!document.fullscreenElement) toggleFullScreen();
+  }
 
   // The browser keeps its own shortcuts (Ctrl+R, Alt+Left, F5, F12 ...); every other
   // key belongs to the program.
@@ -68,13 +96,39 @@ Module.hv = (function () {
     audio.allow();
     if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
       e.preventDefault();
+      fullAtFirstInput = false;
       if (!e.repeat) toggleFullScreen();
       return;
     }
+    firstInput();
     if (ended) return;
     if (!browserKey(e)) e.preventDefault();
     const mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0) | (e.metaKey ? 8 : 0);
     push({ kind: 1, code: e.code, key: e.key, x: 0, y: 0, buttons: 0, mods: mods });
+  });
+
+  // The touch screen's keys: shown where the pointer is a finger, or at the first
+  // touch. Each gives its key as the keyboard does; the canvas keeps the focus, and
+  // the program's mouse does not see the taps.
+  const keys = document.getElementById('keys');
+  const coarse = window.matchMedia('(pointer: coarse)');
+  const showKeys = () => document.documentElement.classList.add('touch');
+  if (coarse.matches) showKeys();
+  coarse.addEventListener('change', () => { if (coarse.matches) showKeys(); });
+  window.addEventListener('touchstart', showKeys, { passive: true });
+  for (const kind of ['mousedown', 'mouseup', 'mousemove']) {
+    keys.addEventListener(kind, (e) => {
+      e.stopPropagation();
+      if (kind === 'mousedown') e.preventDefault();
+    });
+  }
+  keys.addEventListener('click', (e) => {
+    const button = e.target.closest('button');
+    if (!button) return;
+    audio.allow();
+    firstInput();
+    const code = button.dataset.code;
+    push({ kind: 1, code: code, key: code, x: 0, y: 0, buttons: 0, mods: 0 });
   });
 
   let buttons = 0;
@@ -93,7 +147,7 @@ Module.hv = (function () {
     const y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
     push({ kind: 2, code: '', key: '', x: x, y: y, buttons: buttons, mods: 0 });
   }
-  canvas.addEventListener('mousedown', (e) => { audio.allow(); e.preventDefault(); mouse(e, 'down'); });
+  canvas.addEventListener('mousedown', (e) => { audio.allow(); firstInput(); e.preventDefault(); mouse(e, 'down'); });
   window.addEventListener('mouseup', (e) => mouse(e, 'up'));
   window.addEventListener('mousemove', (e) => mouse(e, 'move'));
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -139,9 +193,39 @@ Module.hv = (function () {
     },
   };
 
+  // The running clock keeps the screen on while the page is visible; the browser lets
+  // the lock go when the page is hidden, so it is taken again when it shows.
+  let clockShows = false;
+  let lock = null;
+  let locking = false;
+  let refused = false;
+  function holdScreen() {
+    const want = keepAwake && clockShows && !ended && document.visibilityState === 'visible';
+    if (want && !lock && !locking && navigator.wakeLock) {
+      locking = true;
+      counts.wakeLocks++;
+      navigator.wakeLock.request('screen').then((sentinel) => {
+        locking = false;
+        lock = sentinel;
+        sentinel.addEventListener('release', () => { if (lock === sentinel) lock = null; });
+        holdScreen();
+      }, (err) => {
+        locking = false;
+        if (!refused) console.info('Horavant: the screen may go dark under the clock (' + err.message + ')');
+        refused = true;
+      });
+    } else if (!want && lock) {
+      const held = lock;
+      lock = null;
+      held.release().catch(() => {});
+    }
+  }
+  document.addEventListener('visibilitychange', holdScreen);
+
   const tones = [];
   function stop(line) {
     ended = true;
+    holdScreen();
     queue.length = 0;
     document.getElementById('ended-text').textContent = line;
     document.getElementById('ended').hidden = false;
@@ -198,6 +282,7 @@ Module.hv = (function () {
     },
     size() { return [canvas.width, canvas.height]; },
     blit(ptr, w, h, x, y, rw, rh) {
+      if (!counts.blits) counts.firstFrameMs = performance.now();
       counts.blits++;
       counts.pixels += rw * rh;
       if (rw === w && rh === h) {
@@ -213,9 +298,13 @@ Module.hv = (function () {
       context.putImageData(part, x, y);
     },
     pointer(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
+    fullScreenAtFirstInput() { fullAtFirstInput = true; },
     placed(x, y, w, h, sw, sh, shownPtr, palettePtr) {
       placed = { x: x, y: y, w: w, h: h, sw: sw, sh: sh, shownPtr: shownPtr };
       palette = HEAPU8.slice(palettePtr, palettePtr + 48);
+      // The clock is the program's only screen of 480 lines.
+      clockShows = sh === 480;
+      holdScreen();
     },
     audio: audio,
     tone(t) {
@@ -235,7 +324,8 @@ Module.hv = (function () {
         const r = canvas.getBoundingClientRect();
         return { ended: ended, width: placed ? placed.sw : 0, height: placed ? placed.sh : 0, placed: placed,
                  ratio: r.width > 0 ? canvas.width / r.width : 1,
-                 cursor: canvas.style.cursor, printed: printed.slice() };
+                 cursor: canvas.style.cursor, printed: printed.slice(), wakeLock: !!lock && !lock.released,
+                 memory: typeof HEAPU8 === 'undefined' ? 0 : HEAPU8.length };
       },
       // Tones as the stream sounded them: where they began and ended in its samples,
       // and when the program switched them (performance.now() milliseconds).
