@@ -35,12 +35,13 @@ XServer::XServer(ScreenSetup setup) {
   }
   int fd[2];
   if (pipe(fd) != 0) return;
+  // Its complaints (about displays in use, say) matter only when it does not start.
+  std::FILE* complaints = std::tmpfile();
   pid_ = fork();
   if (pid_ == 0) {
     close(fd[0]);
-    // Its complaints about displays in use are no concern of the tests.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
+    const int err = complaints ? fileno(complaints) : open("/dev/null", O_WRONLY);
+    if (err >= 0) dup2(err, 2);
     const std::string out = std::to_string(fd[1]);
     const std::string screen = std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x24";
     execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
@@ -60,8 +61,21 @@ XServer::XServer(ScreenSetup setup) {
   close(fd[0]);
   if (number.empty()) {
     why_not_ = "Xvfb did not start";
-    return;
+    // Its last words say why, each line marked "(EE)".
+    char line[512];
+    std::string last;
+    if (complaints) std::rewind(complaints);
+    while (complaints && std::fgets(line, sizeof line, complaints)) {
+      std::string l = line;
+      for (std::size_t at; (at = l.find("(EE)")) != std::string::npos;) l.erase(at, 4);
+      l.erase(0, l.find_first_not_of(" \t"));
+      l.erase(l.find_last_not_of(" \t\n") + 1);
+      if (!l.empty()) last = l;
+    }
+    if (!last.empty()) why_not_ += ": " + last;
   }
+  if (complaints) std::fclose(complaints);
+  if (number.empty()) return;
   display_ = ":" + number;
   if (setup.window_manager) start_window_manager();
 }
