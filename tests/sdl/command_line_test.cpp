@@ -96,8 +96,8 @@ class CommandLineWindow : public ::testing::Test {
   // Twice 640 x 480, so that the checks meet whole pixels rather than blended edges
   // (the default window is 90 % of the desktop, not a whole multiple).
   void twice_640x480(unsigned long window) {
-    server.tool({"xdotool", "windowmove", std::to_string(window), "0", "0"});
-    server.tool({"xdotool", "windowsize", std::to_string(window), "1280", "960"});
+    server.xdotool({"windowmove", std::to_string(window), "0", "0"});
+    server.xdotool({"windowsize", std::to_string(window), "1280", "960"});
   }
 
   std::string prop(unsigned long window, const char* name) {

@@ -14,9 +14,9 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override { HV_REQUIRE_X(server); }
 
   void keys(const std::vector<std::string>& names) {
-    std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
-    argv.insert(argv.end(), names.begin(), names.end());
-    server.tool(argv);
+    std::vector<std::string> args{"key", "--delay", "60"};
+    args.insert(args.end(), names.begin(), names.end());
+    server.xdotool(args);
   }
   // The colour at the centre of a screen pixel, in the window as it is now.
   std::uint32_t at(const Shot& s, int screen_h, int x, int y) const {
@@ -57,10 +57,10 @@ TEST_F(EndToEnd, FromTheTitleThroughEveryPhaseToProgrammende) {
   // xprop reads properties up to a length, too short for 256 x 256 pixels (as longs).
   const std::string icon = server.tool({"xprop", "-len", "1000000", "-id", std::to_string(window), "_NET_WM_ICON"});
   EXPECT_NE(icon.find("Icon (256 x 256)"), std::string::npos) << icon.substr(0, 200);
-  server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+  server.xdotool({"windowfocus", "--sync", std::to_string(window)});
   // Twice 640 x 480, so that the checks below meet whole pixels, not blended edges.
-  server.tool({"xdotool", "windowmove", std::to_string(window), "0", "0"});
-  server.tool({"xdotool", "windowsize", std::to_string(window), "1280", "960"});
+  server.xdotool({"windowmove", std::to_string(window), "0", "0"});
+  server.xdotool({"windowsize", std::to_string(window), "1280", "960"});
 
   // The title screen: the small clock's red face, the panel's dark grey.
   shot_when([&](const Shot& s) { return at(s, 350, 245, 185) == rgb(4) && at(s, 350, 100, 100) == rgb(8); });

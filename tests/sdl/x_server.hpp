@@ -30,9 +30,9 @@ bool wait_for(Condition condition, double seconds) {
   }
 }
 
-// Lets that much time pass on purpose, where the time is what the test is about: the
-// room a wrong thing gets to show (a repeat after the focus went, a request after an
-// even number of toggles), or a gap between two inputs. Never to wait for a phase.
+// Lets that much time pass on purpose, where the time itself is what the test is
+// about: the room a wrong thing gets to show (say, a window manager request after an
+// even number of full-screen toggles). Never to wait for a phase: that is wait_for.
 void sleep_s(double seconds);
 
 struct ScreenSetup {
@@ -50,7 +50,7 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   bool ok() const { return !display_.empty(); }
-  // Why there is no server, and what to install.
+  // Why there is no server: what to install, or Xvfb's own last words.
   const std::string& why_not() const { return why_not_; }
   const std::string& display() const { return display_; }
   EnvChanges env() const;
