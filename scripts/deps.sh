@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxss-dev libpng-dev zlib1g-dev libgtest-dev console-data)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xdotool x11-apps x11-utils imagemagick sox desktop-file-utils man-db cppcheck clang)
+  packages+=(xvfb xdotool x11-apps x11-utils iproute2 imagemagick sox desktop-file-utils man-db cppcheck clang)
   # The package and its checks; a window manager for the full-screen test.
   packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils)
   # A Wayland compositor without X, its screenshots and keys; SDL draws there with Mesa's EGL.

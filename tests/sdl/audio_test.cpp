@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 
 #include "sdl/process.hpp"
+#include "temp_dir.hpp"
 
 namespace hv::test {
 namespace {
@@ -43,14 +43,16 @@ TEST(SdlAudio, WithoutADeviceOnlyTheProgramsOwnLine) {
 
 // No device at the first tone; a minute later there is one, and the tones sound.
 TEST(SdlAudio, ALaterToneTriesAgainAndSaysOnceThatSoundIsBack) {
-  const std::string dir = "/tmp/hv_audio_" + std::to_string(getpid());
+  // The device's file lies in a folder that is made only later.
+  const TestDir temp;
+  const std::string dir = temp.file("device");
   const std::string file = dir + "/out.raw";
   Child probe({HV_SDL_PROBE, "ticking"},
               {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}, {"SDL_VIDEODRIVER", "dummy"}});
   ASSERT_EQ(probe.line(10000), "ready") << probe.err();
   const auto start = std::chrono::steady_clock::now();
   const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  while (lines_with(probe.err(), "no audio device") == 0 && seconds() < 10) probe.line(200);
+  while (lines_with(probe.err(), "no audio device") == 0 && seconds() < 30) probe.line(200);
   ASSERT_EQ(lines_with(probe.err(), "no audio device"), 1u) << probe.err();
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   // Not before a minute has passed, and soon after.
@@ -64,8 +66,6 @@ TEST(SdlAudio, ALaterToneTriesAgainAndSaysOnceThatSoundIsBack) {
   EXPECT_EQ(lines_with(probe.err(), "no audio device"), 1u) << probe.err();
   std::ifstream in(file, std::ios::binary | std::ios::ate);
   EXPECT_GT(static_cast<long long>(in.tellg()), 0) << "nothing was played";
-  std::remove(file.c_str());
-  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "host/letterbox.hpp"
 #include "seam/framebuffer.hpp"
@@ -89,26 +88,27 @@ class CommandLineWindow : public ::testing::Test {
   // The title screen and the menu phase are dark grey all over.
   static bool menu_phase(const Shot& s) { return s.w > 0 && at(s, 100, 100) == rgb(8) && at(s, 600, 400) == rgb(8); }
 
-  // Screenshots for a while: how many showed the menu phase, and the last one.
-  std::pair<int, Shot> watch(unsigned long window, double seconds) {
+  // Screenshots until the clock with its date and time shows, and then for that many
+  // seconds more: how many showed the menu phase, and whether the clock was the last.
+  std::pair<int, bool> watch(unsigned long window, double then_seconds) {
     int grey = 0;
     Shot s;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      const Shot now = screenshot(server, window);
-      if (now.w == 0) continue;
-      grey += menu_phase(now) ? 1 : 0;
-      s = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {grey, s};
+    const auto shot = [&] {
+      s = screenshot(server, window);
+      grey += menu_phase(s) ? 1 : 0;
+      return clock_with_date_and_time(s);
+    };
+    const bool clock = wait_for(shot, 60);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(then_seconds);
+    while (std::chrono::steady_clock::now() < end) shot();
+    return {grey, clock && wait_for(shot, 60)};
   }
 
   // Twice 640 x 480, so that the checks meet whole pixels rather than blended edges
   // (the default window is 90 % of the desktop, not a whole multiple).
   void twice_640x480(unsigned long window) {
-    server.tool({"xdotool", "windowmove", std::to_string(window), "0", "0"});
-    server.tool({"xdotool", "windowsize", std::to_string(window), "1280", "960"});
+    server.xdotool({"windowmove", std::to_string(window), "0", "0"});
+    server.xdotool({"windowsize", std::to_string(window), "1280", "960"});
   }
 
   std::string prop(unsigned long window, const char* name) {
@@ -123,15 +123,16 @@ TEST_F(CommandLineWindow, ClockStartsAtTheClockAndAKeyBringsItBackThere) {
   const unsigned long window = server.horavant_window();
   ASSERT_NE(window, 0u);
   twice_640x480(window);
-  auto [grey, shot] = watch(window, 2.5);
+  auto [grey, clock] = watch(window, 0);
   EXPECT_EQ(grey, 0);
-  EXPECT_TRUE(clock_with_date_and_time(shot));
+  EXPECT_TRUE(clock);
 
-  server.tool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
-  server.tool({"xdotool", "key", "x"});
-  std::tie(grey, shot) = watch(window, 3);
+  server.xdotool({"windowfocus", "--sync", std::to_string(window)});
+  server.xdotool({"key", "x"});
+  // The restart draws the clock again at once; three seconds for a wrong title to show.
+  std::tie(grey, clock) = watch(window, 3);
   EXPECT_EQ(grey, 0);
-  EXPECT_TRUE(clock_with_date_and_time(shot));
+  EXPECT_TRUE(clock);
   // How the program ends is the window tests' matter; this one is simply stopped.
 }
 
@@ -142,16 +143,15 @@ TEST_F(CommandLineWindow, FullScreenStartsInFullScreen) {
     GTEST_SKIP() << "openbox is missing: apt-get install openbox";
   }
   Child wm({"openbox"}, server.env());
-  for (int i = 0; i < 100 && server.tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ASSERT_TRUE(wait_for(
+      [&] { return server.tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
+      30))
+      << "openbox did not start";
   // Without the option the window is the usual one, smaller than the screen.
   for (const bool full_screen : {true, false}) {
     SCOPED_TRACE(full_screen ? "--fullscreen" : "no --fullscreen");
     // The first run's window has gone with its program.
-    for (int i = 0; i < 100 && !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(wait_for([&] { return server.xdotool({"search", "--name", "^Horavant$"}).empty(); }, 30));
     std::vector<std::string> argv{HV_HORAVANT, "--clock", "--date", "--digital"};
     if (full_screen) argv.emplace_back("--fullscreen");
     Child horavant(argv, server.env());
@@ -160,11 +160,8 @@ TEST_F(CommandLineWindow, FullScreenStartsInFullScreen) {
     if (!full_screen) twice_640x480(window);
     const auto whole_screen = [](const Shot& x) { return x.w == 1280 && x.h == 1024; };
     Shot s;
-    for (int i = 0; i < 100; ++i) {
-      s = screenshot(server, window);
-      if (whole_screen(s) == full_screen && clock_with_date_and_time(s)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    wait_for([&] { return whole_screen(s = screenshot(server, window)) == full_screen && clock_with_date_and_time(s); },
+             60);
     EXPECT_EQ(whole_screen(s), full_screen) << s.w << "x" << s.h;
     EXPECT_TRUE(clock_with_date_and_time(s));
     EXPECT_EQ(prop(window, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos, full_screen);

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "host/letterbox.hpp"
 #include "sdl/x_server.hpp"
+#include "temp_dir.hpp"
 
 namespace hv::test {
 namespace {
@@ -20,12 +20,6 @@ using clock_type = std::chrono::steady_clock;
 
 double seconds_since(clock_type::time_point t) {
   return std::chrono::duration<double>(clock_type::now() - t).count();
-}
-
-void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-std::string temp_path(const std::string& name) {
-  return "/tmp/hv_ending_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::string slurp(const std::string& path) {
@@ -51,22 +45,32 @@ std::size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-void xdotool(const XServer& x, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  x.tool(argv);
-}
-
 // n presses of a key in one go.
 void presses(const XServer& x, const std::string& key, int n) {
   // Apart by a few milliseconds: a release and a press at the same instant are auto-repeat.
   std::vector<std::string> args{"key", "--delay", "4"};
   for (int i = 0; i < n; ++i) args.push_back(key);
-  xdotool(x, args);
+  x.xdotool(args);
 }
 
 bool full_screen(const XServer& x, unsigned long win) {
   return x.tool({"xprop", "-id", std::to_string(win), "_NET_WM_STATE"}).find("FULLSCREEN") != std::string::npos;
+}
+
+// The window manager has framed the window, and so placed it.
+bool framed(const XServer& x, unsigned long win) {
+  return x.tool({"xprop", "-id", std::to_string(win), "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos;
+}
+
+// The settings panel's instruction line, light grey on row 10 of the 640 x 350 screen:
+// printed once the curtain has closed.
+bool settings_panel(const Shot& s) {
+  if (s.w == 0) return false;
+  const Rect a = place_picture(s.w, s.h, 640, 350).area;
+  int n = 0;
+  for (int y = a.y0 + 126 * a.height() / 350; y < a.y0 + 140 * a.height() / 350; ++y)
+    for (int x = a.x0 + 24 * a.width() / 640; x < a.x0 + 361 * a.width() / 640; ++x) n += s.at(x, y) == rgb(7) ? 1 : 0;
+  return n > 200;
 }
 
 TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
@@ -80,7 +84,8 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
   for (const Case c : {Case{"close", 0, 0}, Case{"Ctrl+Q", -1, 0}, Case{"SIGTERM", SIGTERM, 143},
                        Case{"SIGINT", SIGINT, 130}, Case{"SIGHUP", SIGHUP, 129}}) {
     SCOPED_TRACE(c.how);
-    const std::string trace = temp_path("chime_trace"), audio = temp_path("chime.raw");
+    const TestDir dir;
+    const std::string trace = dir.file("trace"), audio = dir.file("chime.raw");
     EnvChanges env = server.env();
     env.emplace_back("SDL_AUDIODRIVER", "disk");
     env.emplace_back("SDL_DISKAUDIOFILE", audio);
@@ -88,14 +93,13 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
     Child probe({HV_SDL_PROBE, "chime"}, env);
     ASSERT_EQ(probe.line(10000), "ready") << probe.err();
     const unsigned long win = server.horavant_window();
-    if (c.sig == -1) xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
-    sleep_s(1.5);  // well inside the 3.7 s sweep
-    EXPECT_EQ(last_switch(slurp(trace)), "tone-on");
+    if (c.sig == -1) server.xdotool({"windowfocus", "--sync", std::to_string(win)});
+    ASSERT_TRUE(wait_for([&] { return last_switch(slurp(trace)) == "tone-on"; }, 30)) << "no tone";
     const auto t0 = clock_type::now();
     if (c.sig == 0) {
       ASSERT_TRUE(server.close_window(win));
     } else if (c.sig == -1) {
-      xdotool(server, {"key", "ctrl+q"});
+      server.xdotool({"key", "ctrl+q"});
     } else {
       kill(probe.pid(), c.sig);
     }
@@ -105,8 +109,6 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
     EXPECT_LT(took, 1.5) << "the sweep played on";
     EXPECT_EQ(last_switch(slurp(trace)), "tone-off");
     std::printf("%s in the chime: ended after %.0f ms\n", c.how, took * 1e3);
-    std::remove(trace.c_str());
-    std::remove(audio.c_str());
   }
 }
 
@@ -122,7 +124,8 @@ TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
   }
   XServer server;
   HV_REQUIRE_X(server);
-  const std::string trace = temp_path("real_chime_trace");
+  const TestDir dir;
+  const std::string trace = dir.file("trace");
   EnvChanges env = server.env();
   env.emplace_back("HORAVANT_TRACE", trace);
   env.emplace_back("FAKETIME_DONT_FAKE_MONOTONIC", "1");
@@ -131,21 +134,20 @@ TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
   const unsigned long win = server.horavant_window();
   ASSERT_NE(win, 0u);
   const std::string w = std::to_string(win);
-  xdotool(server, {"windowfocus", "--sync", w});
-  sleep_s(0.5);
-  xdotool(server, {"key", "a"});
-  sleep_s(11.5);  // the curtain
+  server.xdotool({"windowfocus", "--sync", w});
+  server.xdotool({"key", "a"});
+  ASSERT_TRUE(wait_for([&] { return settings_panel(screenshot(server, win)); }, 60)) << "the curtain never closed";
   // Sound, Stundenschlag an; then Programmstart.
-  xdotool(server, {"key", "--delay", "300", "F1", "Right", "Right", "Down", "Return", "F1", "Return"});
+  server.xdotool({"key", "--delay", "300", "F1", "Right", "Right", "Down", "Return", "F1", "Return"});
   // The notice, the clock, and the first tone of the sweep at the full hour.
-  bool chiming = false;
-  for (int i = 0; i < 300 && !chiming; ++i) {
-    chiming = slurp(trace).find("tone-on") != std::string::npos;
-    if (!chiming) sleep_s(0.1);
-  }
-  ASSERT_TRUE(chiming) << "no chime by 11:00";
-  sleep_s(1.5);
-  EXPECT_EQ(last_switch(slurp(trace)), "tone-on");
+  ASSERT_TRUE(wait_for([&] { return slurp(trace).find("tone-on") != std::string::npos; }, 90)) << "no chime by 11:00";
+  // Well into the 34 tones of the sweep, one of them sounding.
+  ASSERT_TRUE(wait_for(
+      [&] {
+        const std::string t = slurp(trace);
+        return count_of(t, "tone-on") >= 10 && last_switch(t) == "tone-on";
+      },
+      30));
   const auto t0 = clock_type::now();
   ASSERT_TRUE(server.close_window(win));
   EXPECT_EQ(horavant.wait(10000), 0) << horavant.err();
@@ -153,7 +155,6 @@ TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
   EXPECT_LT(took, 1.5);
   EXPECT_EQ(last_switch(slurp(trace)), "tone-off");
   std::printf("horavant closed in the chime: ended after %.0f ms\n", took * 1e3);
-  std::remove(trace.c_str());
 }
 
 // The keys that end the real program, at once and with exit code 0, with and without
@@ -177,8 +178,8 @@ TEST(SdlEnding, CtrlQAndEscInAStraightClockEndTheProgram) {
     HV_REQUIRE_X(server);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (window_manager ? ", window manager" : ", no window manager"));
-      const std::string trace = temp_path("keys_trace");
-      std::remove(trace.c_str());
+      const TestDir dir;
+      const std::string trace = dir.file("trace");
       EnvChanges env = server.env();
       env.emplace_back("SDL_AUDIODRIVER", "dummy");
       env.emplace_back("HORAVANT_TRACE", trace);
@@ -188,16 +189,15 @@ TEST(SdlEnding, CtrlQAndEscInAStraightClockEndTheProgram) {
       const unsigned long win = server.horavant_window();
       ASSERT_NE(win, 0u);
       // The first picture is up, so the program reads keys.
-      for (int i = 0; i < 200 && slurp(trace).find("present ") == std::string::npos; ++i) sleep_s(0.05);
-      xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
-      for (const std::string& k : c.keys) xdotool(server, {"key", k});
+      ASSERT_TRUE(wait_for([&] { return slurp(trace).find("present ") != std::string::npos; }, 30));
+      server.xdotool({"windowfocus", "--sync", std::to_string(win)});
+      for (const std::string& k : c.keys) server.xdotool({"key", k});
       EXPECT_EQ(horavant.wait(10000), 0) << horavant.err();
       EXPECT_EQ(own_lines(horavant.err()), "");
       const std::string last = last_switch(slurp(trace));
       EXPECT_TRUE(last.empty() || last == "tone-off") << last;
-      std::remove(trace.c_str());
       // The window has gone with its program before the next one starts.
-      for (int i = 0; i < 100 && !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); ++i) sleep_s(0.02);
+      EXPECT_TRUE(wait_for([&] { return server.xdotool({"search", "--name", "^Horavant$"}).empty(); }, 30));
     }
   }
 }
@@ -211,13 +211,13 @@ TEST(SdlEnding, PiledUpFullScreenTogglesNeitherStallTheProgramNorDelayASignal) {
   Child probe({HV_SDL_PROBE, "window"}, server.env());
   ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
   const unsigned long win = server.horavant_window();
-  xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
-  sleep_s(0.3);
-  const std::string before = server.tool({"xdotool", "getwindowgeometry", std::to_string(win)});
+  server.xdotool({"windowfocus", "--sync", std::to_string(win)});
+  ASSERT_TRUE(wait_for([&] { return framed(server, win); }, 30));
+  const std::string before = server.xdotool({"getwindowgeometry", std::to_string(win)});
   const auto piled_up = [&](int toggles, const char* then) {
     kill(probe.pid(), SIGSTOP);
     presses(server, "F11", toggles);
-    if (then) xdotool(server, {"key", then});
+    if (then) server.xdotool({"key", then});
     kill(probe.pid(), SIGCONT);
   };
 
@@ -225,14 +225,13 @@ TEST(SdlEnding, PiledUpFullScreenTogglesNeitherStallTheProgramNorDelayASignal) {
   auto t0 = clock_type::now();
   EXPECT_EQ(probe.line(3000), "key 98 48 62");
   std::printf("40 toggles: the next key after %.0f ms\n", seconds_since(t0) * 1e3);
-  sleep_s(0.5);
+  sleep_s(0.5);  // room for a wrong request to reach the window manager
   EXPECT_FALSE(full_screen(server, win));
-  EXPECT_EQ(server.tool({"xdotool", "getwindowgeometry", std::to_string(win)}), before);
+  EXPECT_EQ(server.xdotool({"getwindowgeometry", std::to_string(win)}), before);
 
   piled_up(41, "c");
   EXPECT_EQ(probe.line(3000), "key 99 46 63");
-  for (int i = 0; i < 40 && !full_screen(server, win); ++i) sleep_s(0.05);
-  EXPECT_TRUE(full_screen(server, win));
+  EXPECT_TRUE(wait_for([&] { return full_screen(server, win); }, 20));
 
   kill(probe.pid(), SIGSTOP);
   presses(server, "F11", 40);
@@ -248,6 +247,10 @@ TEST(SdlEnding, PiledUpFullScreenTogglesNeitherStallTheProgramNorDelayASignal) {
 // Held up where no event can wake it (an X server that does not answer, before the
 // window or in the middle of drawing), the program still ends on a signal, at once.
 TEST(SdlEnding, ASignalEndsTheProgramEvenWhileTheDisplayHangs) {
+  if (!on_path("ss")) {
+    if (std::getenv("CI")) FAIL() << "ss is missing: apt-get install iproute2";
+    GTEST_SKIP() << "ss is missing: apt-get install iproute2";
+  }
   struct Case {
     const char* when;
     int sig, status;
@@ -257,20 +260,23 @@ TEST(SdlEnding, ASignalEndsTheProgramEvenWhileTheDisplayHangs) {
     SCOPED_TRACE(c.when);
     XServer server;
     HV_REQUIRE_X(server);
+    const TestDir dir;
+    const std::string trace = dir.file("trace");
     EnvChanges env = server.env();
     env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    env.emplace_back("HORAVANT_TRACE", trace);
     std::unique_ptr<Child> probe;
     if (std::string(c.when) == "before the window") {
       server.freeze(true);
       probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, env);
-      sleep_s(0.5);  // inside the connection to the server
     } else {
       probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, env);
       ASSERT_EQ(probe->line(10000), "ready") << probe->err();
-      sleep_s(0.3);
+      ASSERT_TRUE(wait_for([&] { return slurp(trace).find("present ") != std::string::npos; }, 30));
       server.freeze(true);
-      sleep_s(1.5);  // a redraw is waiting for the server now
     }
+    // Inside the connection to the server, or a redraw waiting for its answer.
+    ASSERT_TRUE(wait_for([&] { return server.client_waiting(); }, 30)) << "the probe never turned to the server";
     const auto t0 = clock_type::now();
     kill(probe->pid(), c.sig);
     EXPECT_EQ(probe->wait(3000), c.status);
@@ -287,18 +293,20 @@ TEST(SdlEnding, AVanishingDisplayEndsWithTheProgramsOwnMessage) {
     SCOPED_TRACE(program);
     XServer server;
     HV_REQUIRE_X(server);
+    const TestDir dir;
+    const std::string trace = dir.file("trace");
     EnvChanges env = server.env();
     env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    env.emplace_back("HORAVANT_TRACE", trace);
     std::unique_ptr<Child> child;
     if (std::string(program) == "horavant") {
       child = std::make_unique<Child>(std::vector<std::string>{HV_HORAVANT}, env);
-      ASSERT_NE(server.horavant_window(), 0u);
-      sleep_s(0.5);
     } else {
       child = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, program}, env);
       ASSERT_EQ(child->line(10000), "ready") << child->err();
-      sleep_s(0.3);
     }
+    // Running, its first picture shown.
+    ASSERT_TRUE(wait_for([&] { return slurp(trace).find("present ") != std::string::npos; }, 30)) << child->err();
     const auto t0 = clock_type::now();
     server.kill_server();
     EXPECT_EQ(child->wait(5000), 74) << child->err();
@@ -321,12 +329,12 @@ TEST(SdlEnding, AfterFullScreenAndAFocusChangeEveryEndIsClean) {
     ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
     const unsigned long win = server.horavant_window();
     const std::string w = std::to_string(win);
-    xdotool(server, {"windowfocus", "--sync", w});
-    xdotool(server, {"key", "F11"});
-    sleep_s(0.2);
+    server.xdotool({"windowfocus", "--sync", w});
+    server.xdotool({"key", "F11"});
+    EXPECT_TRUE(wait_for([&] { return full_screen(server, win); }, 20)) << "run " << i;
     server.take_focus_away();
-    xdotool(server, {"windowfocus", w});
-    xdotool(server, {"key", "F11"});
+    server.xdotool({"windowfocus", w});
+    server.xdotool({"key", "F11"});
     if (by_signal) {
       kill(probe.pid(), SIGTERM);
     } else {
@@ -345,7 +353,8 @@ TEST(SdlEnding, AfterFullScreenAndAFocusChangeEveryEndIsClean) {
 TEST(SdlEnding, TraceTakesOnlyAPlainFileAndNeverBlocks) {
   XServer server;
   HV_REQUIRE_X(server);
-  const std::string fifo = temp_path("fifo"), dir = temp_path("dir"), file = temp_path("trace");
+  const TestDir temp;
+  const std::string fifo = temp.file("fifo"), dir = temp.file("dir"), file = temp.file("trace");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   struct Case {
@@ -373,9 +382,6 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileAndNeverBlocks) {
   struct stat st {};
   EXPECT_EQ(stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
-  std::remove(fifo.c_str());
-  rmdir(dir.c_str());
-  std::remove(file.c_str());
 }
 
 // Every status the tests above see is one the manual lists, and the trace is described.

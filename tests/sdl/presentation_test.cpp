@@ -3,22 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "sdl/x_server.hpp"
 
 namespace hv::test {
 namespace {
-
-void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-void xdotool(const XServer& x, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  x.tool(argv);
-}
 
 struct Geometry {
   int x = -1, y = -1, w = -1, h = -1;
@@ -30,7 +20,7 @@ std::ostream& operator<<(std::ostream& o, const Geometry& g) {
 }
 
 Geometry geometry(const XServer& x, unsigned long win) {
-  const std::string out = x.tool({"xdotool", "getwindowgeometry", std::to_string(win)});
+  const std::string out = x.xdotool({"getwindowgeometry", std::to_string(win)});
   Geometry g;
   const auto at = out.find("Position: "), size = out.find("Geometry: ");
   if (at != std::string::npos) std::sscanf(out.c_str() + at, "Position: %d,%d", &g.x, &g.y);
@@ -73,15 +63,18 @@ Picture picture_in(int w, int h) {
   return ::testing::AssertionSuccess();
 }
 
+// The first shot the check passes, or the last one taken.
 template <typename Take, typename Check>
 Shot shot_when(Take take, Check check) {
   Shot s;
-  for (int i = 0; i < 60; ++i) {
-    s = take();
-    if (s.w > 0 && check(s)) break;
-    sleep_s(0.05);
-  }
+  wait_for([&] { return (s = take()).w > 0 && check(s); }, 30);
   return s;
+}
+
+// The window manager, where there is one, has framed the window, and so placed it.
+bool placed(const XServer& x, unsigned long win, bool window_manager) {
+  return !window_manager ||
+         x.tool({"xprop", "-id", std::to_string(win), "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos;
 }
 
 // About 90 % of the usable area, 4:3; a whole multiple of 640 x 480 no longer.
@@ -125,11 +118,11 @@ TEST(SdlPresentation, FullScreenIsWholeAndCentredAndGoesBackToTheWindowAsItWas) 
     ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
     const unsigned long win = server.horavant_window();
     const std::string w = std::to_string(win);
-    xdotool(server, {"windowfocus", "--sync", w});
-    sleep_s(0.3);
+    server.xdotool({"windowfocus", "--sync", w});
+    ASSERT_TRUE(wait_for([&] { return placed(server, win, c.window_manager); }, 30));
     const Geometry before = geometry(server, win);
 
-    xdotool(server, {"key", "F11"});
+    server.xdotool({"key", "F11"});
     const auto root = [&] { return screenshot_root(server); };
     Shot s = shot_when(root, [&](const Shot& sh) { return shows_the_picture(sh, 0, 0, c.w, c.h); });
     EXPECT_TRUE(shows_the_picture(s, 0, 0, c.w, c.h));
@@ -141,22 +134,22 @@ TEST(SdlPresentation, FullScreenIsWholeAndCentredAndGoesBackToTheWindowAsItWas) 
     };
     for (const Click k : {Click{p.x + (641 * p.w) / 1280, p.y + (351 * p.h) / 700, "320 175"},
                           Click{p.x + p.w - 1, p.y + p.h - 1, "639 349"}, Click{p.x, p.y, "0 0"}}) {
-      xdotool(server, {"mousemove", std::to_string(k.x), std::to_string(k.y), "mousedown", "1"});
-      EXPECT_EQ(probe.line(3000), std::string("mouse ") + k.at + " 1");
-      xdotool(server, {"mouseup", "1"});
-      EXPECT_EQ(probe.line(3000), std::string("mouse ") + k.at + " 0");
+      server.xdotool({"mousemove", std::to_string(k.x), std::to_string(k.y), "mousedown", "1"});
+      EXPECT_EQ(probe.line(10000), std::string("mouse ") + k.at + " 1");
+      server.xdotool({"mouseup", "1"});
+      EXPECT_EQ(probe.line(10000), std::string("mouse ") + k.at + " 0");
     }
 
-    xdotool(server, {"key", "F11"});
-    for (int i = 0; i < 40 && geometry(server, win) != before; ++i) sleep_s(0.05);
+    server.xdotool({"key", "F11"});
+    wait_for([&] { return geometry(server, win) == before; }, 30);
     EXPECT_EQ(geometry(server, win), before);
     s = shot_when([&] { return screenshot(server, win); },
                   [&](const Shot& sh) { return shows_the_picture(sh, 0, 0, sh.w, sh.h); });
     EXPECT_EQ(s.w, before.w);
     EXPECT_TRUE(shows_the_picture(s, 0, 0, s.w, s.h));
-    xdotool(server, {"key", "q"});
-    EXPECT_EQ(probe.line(3000), "key 113 16 71");
-    EXPECT_EQ(probe.wait(5000), 0) << probe.err();
+    server.xdotool({"key", "q"});
+    EXPECT_EQ(probe.line(10000), "key 113 16 71");
+    EXPECT_EQ(probe.wait(10000), 0) << probe.err();
   }
 }
 
@@ -172,16 +165,16 @@ TEST(SdlPresentation, TheRealProgramStartedInFullScreenCoversTheScreenAndGoesToI
     const unsigned long win = server.horavant_window();
     ASSERT_NE(win, 0u);
     const Geometry screen{0, 0, 1600, 900};
-    for (int i = 0; i < 60 && geometry(server, win) != screen; ++i) sleep_s(0.05);
+    wait_for([&] { return geometry(server, win) == screen; }, 30);
     EXPECT_EQ(geometry(server, win), screen);
-    xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
-    xdotool(server, {"key", "F11"});
-    for (int i = 0; i < 60 && geometry(server, win).w != 1080; ++i) sleep_s(0.05);
+    server.xdotool({"windowfocus", "--sync", std::to_string(win)});
+    server.xdotool({"key", "F11"});
+    wait_for([&] { return geometry(server, win).w == 1080; }, 30);
     const Geometry g = geometry(server, win);
     EXPECT_EQ(g.w, 1080);  // 4:3 within 90 % of 1600 x 900
     EXPECT_EQ(g.h, 810);
     kill(horavant.pid(), SIGTERM);
-    EXPECT_EQ(horavant.wait(5000), 143) << horavant.err();
+    EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
   }
 }
 
@@ -191,22 +184,18 @@ TEST(SdlPresentation, ScreenSaverRunsWhileAWindowAndStaysOffInFullScreen) {
   Child probe({HV_SDL_PROBE, "window"}, server.env());
   ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
   const unsigned long win = server.horavant_window();
-  xdotool(server, {"windowfocus", "--sync", std::to_string(win)});
+  server.xdotool({"windowfocus", "--sync", std::to_string(win)});
   ASSERT_TRUE(server.set_screen_saver(1));
-  const auto saver_within = [&](double seconds) {
-    for (double t = 0; t < seconds; t += 0.1) {
-      if (server.screen_saver_on()) return true;
-      sleep_s(0.1);
-    }
-    return false;
-  };
-  EXPECT_TRUE(saver_within(4)) << "the screen saver never came in a window";
-  xdotool(server, {"key", "F11"});
-  EXPECT_FALSE(saver_within(4)) << "the screen saver came in full screen";
-  xdotool(server, {"key", "F11"});
-  EXPECT_TRUE(saver_within(4)) << "the screen saver stayed off back in the window";
-  xdotool(server, {"key", "q"});
-  EXPECT_EQ(probe.wait(5000), 0) << probe.err();
+  const auto saver_on = [&] { return server.screen_saver_on(); };
+  EXPECT_TRUE(wait_for(saver_on, 30)) << "the screen saver never came in a window";
+  server.xdotool({"key", "F11"});
+  EXPECT_TRUE(wait_for([&] { return geometry(server, win) == Geometry{0, 0, 1280, 1024}; }, 30)) << "no full screen";
+  // Four times the saver's second of idleness for it to come, wrongly.
+  EXPECT_FALSE(wait_for(saver_on, 4)) << "the screen saver came in full screen";
+  server.xdotool({"key", "F11"});
+  EXPECT_TRUE(wait_for(saver_on, 30)) << "the screen saver stayed off back in the window";
+  server.xdotool({"key", "q"});
+  EXPECT_EQ(probe.wait(10000), 0) << probe.err();
 }
 
 // A press and its release that reach the program together still count as a click.
@@ -217,11 +206,13 @@ TEST(SdlPresentation, EveryQuickClickCounts) {
   ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
   const unsigned long win = server.horavant_window();
   const Geometry g = geometry(server, win);
-  xdotool(server, {"mousemove", "--window", std::to_string(win), std::to_string(g.w / 2), std::to_string(g.h / 2)});
-  xdotool(server, {"click", "--repeat", "15", "--delay", "150", "1"});
-  xdotool(server, {"click", "--repeat", "5", "--delay", "150", "3"});
+  server.xdotool({"mousemove", "--window", std::to_string(win), std::to_string(g.w / 2), std::to_string(g.h / 2)});
+  server.xdotool({"click", "--repeat", "15", "--delay", "150", "1"});
+  server.xdotool({"click", "--repeat", "5", "--delay", "150", "3"});
   int presses = 0, releases = 0;
-  while (const auto line = probe.line(1500)) {
+  while (presses + releases < 40) {
+    const auto line = probe.line(10000);
+    if (!line) break;
     if (line->size() > 2 && line->substr(line->size() - 2) == " 0") {
       ++releases;
     } else if (line->rfind("mouse ", 0) == 0) {
@@ -230,8 +221,10 @@ TEST(SdlPresentation, EveryQuickClickCounts) {
   }
   EXPECT_EQ(presses, 20);
   EXPECT_EQ(releases, 20);
-  xdotool(server, {"key", "q"});
-  EXPECT_EQ(probe.wait(5000), 0) << probe.err();
+  // Nothing more: the next line is the key.
+  server.xdotool({"key", "q"});
+  EXPECT_EQ(probe.line(10000), "key 113 16 71");
+  EXPECT_EQ(probe.wait(10000), 0) << probe.err();
 }
 
 }  // namespace

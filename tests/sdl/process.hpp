@@ -22,6 +22,9 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Whether the child's main thread is blocked in the kernel now, as while it waits
+  // for an event, the time or the X server's answer.
+  bool asleep() const;
   // The next line of standard output, or nullopt when none comes in time.
   std::optional<std::string> line(int timeout_ms);
   // The exit status as a shell reports it (128 + signal for a signal), or -1 when

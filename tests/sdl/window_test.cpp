@@ -20,11 +20,7 @@ class XWindowTest : public ::testing::Test {
 
   static std::unique_ptr<XServer> server;
 
-  std::string xdotool(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return server->tool(argv);
-  }
+  std::string xdotool(const std::vector<std::string>& args) const { return server->xdotool(args); }
   // Presses and releases a button at a window position; the probe reports each change.
   void click(Child& probe, unsigned long win, int x, int y, int button, const std::string& at) const {
     xdotool({"mousemove", "--window", std::to_string(win), std::to_string(x), std::to_string(y), "mousedown",
@@ -41,15 +37,12 @@ Point window_point(const Placement& p, int screen_h, int sx, int sy) {
   return Point{p.area.x0 + (2 * sx + 1) * p.area.width() / (2 * 640), p.area.y0 + (2 * sy + 1) * p.area.height() / (2 * screen_h)};
 }
 
-// Polls screenshots until the check holds (the host redraws after the server's events).
+// Polls screenshots until the check holds (the host redraws after the server's
+// events); the first that passes, or the last one taken.
 template <typename Check>
 Shot shot_when(const XServer& x, unsigned long w, Check check) {
   Shot s;
-  for (int i = 0; i < 100; ++i) {
-    s = screenshot(x, w);
-    if (s.w > 0 && check(s)) break;
-    usleep(50000);
-  }
+  wait_for([&] { return (s = screenshot(x, w)).w > 0 && check(s); }, 30);
   return s;
 }
 
@@ -141,12 +134,7 @@ TEST_F(XWindowTest, SystemPointerIsShownOnlyWhileTheProgramShowsIt) {
     ASSERT_TRUE(probe.line(10000).has_value()) << probe.err();
     const unsigned long win = server->horavant_window();
     xdotool({"mousemove", "--window", std::to_string(win), "300", "300"});
-    bool visible = !c.shown;
-    for (int i = 0; i < 50 && visible != c.shown; ++i) {
-      usleep(20000);
-      visible = server->pointer_visible();
-    }
-    EXPECT_EQ(visible, c.shown) << c.program;
+    EXPECT_TRUE(wait_for([&] { return server->pointer_visible() == c.shown; }, 30)) << c.program;
   }
 }
 
@@ -169,7 +157,7 @@ TEST_F(XWindowTest, InterruptAndTerminateEndAtOnceWithTheUsualStatus) {
                        Case{"redraw", SIGTERM, 143}}) {
     Child probe({HV_SDL_PROBE, c.program}, server->env());
     ASSERT_EQ(probe.line(10000), "ready") << probe.err();
-    usleep(100000);
+    ASSERT_TRUE(wait_for([&] { return probe.asleep(); }, 30)) << "the probe never began to wait";
     kill(probe.pid(), c.sig);
     EXPECT_EQ(probe.wait(2000), c.status) << c.program << " " << c.sig;
   }

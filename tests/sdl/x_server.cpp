@@ -15,10 +15,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "temp_dir.hpp"
 
 namespace hv::test {
+
+void sleep_s(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 XServer::XServer(ScreenSetup setup) {
   const std::array<const char*, 3> tools = {"Xvfb", "xdotool", "xwd"};
@@ -32,12 +35,13 @@ XServer::XServer(ScreenSetup setup) {
   }
   int fd[2];
   if (pipe(fd) != 0) return;
+  // Its complaints (about displays in use, say) matter only when it does not start.
+  std::FILE* complaints = std::tmpfile();
   pid_ = fork();
   if (pid_ == 0) {
     close(fd[0]);
-    // Its complaints about displays in use are no concern of the tests.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
+    const int err = complaints ? fileno(complaints) : open("/dev/null", O_WRONLY);
+    if (err >= 0) dup2(err, 2);
     const std::string out = std::to_string(fd[1]);
     const std::string screen = std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x24";
     execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
@@ -45,10 +49,11 @@ XServer::XServer(ScreenSetup setup) {
     _exit(127);
   }
   close(fd[1]);
-  // Xvfb writes its display number once it accepts clients.
+  // Xvfb writes its display number once it accepts clients; one that cannot start
+  // ends, and the pipe with it, at once.
   std::string number;
   pollfd p{fd[0], POLLIN, 0};
-  while (poll(&p, 1, 10000) > 0) {
+  while (poll(&p, 1, 30000) > 0) {
     char c;
     if (::read(fd[0], &c, 1) != 1 || c == '\n') break;
     number += c;
@@ -56,8 +61,21 @@ XServer::XServer(ScreenSetup setup) {
   close(fd[0]);
   if (number.empty()) {
     why_not_ = "Xvfb did not start";
-    return;
+    // Its last words say why, each line marked "(EE)".
+    char line[512];
+    std::string last;
+    if (complaints) std::rewind(complaints);
+    while (complaints && std::fgets(line, sizeof line, complaints)) {
+      std::string l = line;
+      for (std::size_t at; (at = l.find("(EE)")) != std::string::npos;) l.erase(at, 4);
+      l.erase(0, l.find_first_not_of(" \t"));
+      l.erase(l.find_last_not_of(" \t\n") + 1);
+      if (!l.empty()) last = l;
+    }
+    if (!last.empty()) why_not_ += ": " + last;
   }
+  if (complaints) std::fclose(complaints);
+  if (number.empty()) return;
   display_ = ":" + number;
   if (setup.window_manager) start_window_manager();
 }
@@ -75,10 +93,9 @@ void XServer::start_window_manager() {
     _exit(127);
   }
   // Managing once it has named itself on the root window.
-  for (int i = 0; i < 200; ++i) {
-    if (tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) return;
-    usleep(25000);
-  }
+  if (wait_for([&] { return tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
+               30))
+    return;
   why_not_ = "openbox did not start";
   display_.clear();
 }
@@ -92,6 +109,22 @@ void XServer::kill_server() {
 
 void XServer::freeze(bool frozen) {
   if (pid_ > 0) kill(pid_, frozen ? SIGSTOP : SIGCONT);
+}
+
+bool XServer::client_waiting() const {
+  // The server's end of every connection, and its listening sockets, carry its
+  // socket's name; their receive queues hold what it has not taken yet.
+  const std::string number = display_.substr(1);
+  std::istringstream sockets(run({"ss", "-x", "-a", "-n", "-H"}, {}).out);
+  std::string line;
+  while (std::getline(sockets, line)) {
+    std::istringstream fields(line);
+    std::string netid, state, local;
+    long unread = 0, unsent = 0;
+    fields >> netid >> state >> unread >> unsent >> local;
+    if ((local == "/tmp/.X11-unix/X" + number || local == "@/tmp/.X11-unix/X" + number) && unread > 0) return true;
+  }
+  return false;
 }
 
 XServer::~XServer() {
@@ -111,9 +144,17 @@ EnvChanges XServer::env() const {
 
 std::string XServer::tool(const std::vector<std::string>& argv) const { return run(argv, env()).out; }
 
+std::string XServer::xdotool(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return tool(argv);
+}
+
 unsigned long XServer::horavant_window() const {
-  const std::string out = tool({"xdotool", "search", "--sync", "--name", "^Horavant$"});
-  return std::strtoul(out.c_str(), nullptr, 10);
+  unsigned long window = 0;
+  wait_for([&] { return (window = std::strtoul(xdotool({"search", "--name", "^Horavant$"}).c_str(), nullptr, 10)) != 0; },
+           30);
+  return window;
 }
 
 bool XServer::close_window(unsigned long window) const {

@@ -1,17 +1,39 @@
 // A private X server (Xvfb) for the window tests, and what they need of X:
-// screenshots, the window's id, a polite close.
+// screenshots, the window's id, a polite close; and the one way they wait.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "seam/framebuffer.hpp"
 #include "sdl/process.hpp"
 
 namespace hv::test {
+
+// Asks condition() again and again, 50 ms apart, until it holds or the seconds are
+// up; whether it held. A window test waits for what the phase it needs shows (a
+// picture, a window property, a line of the trace), never for a fixed time. The
+// deadline is a limit for a slow, busy machine, not a measurement: make it generous,
+// tens of seconds, since a passing test never waits it out.
+template <typename Condition>
+bool wait_for(Condition condition, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Lets that much time pass on purpose, where the time itself is what the test is
+// about: the room a wrong thing gets to show (say, a window manager request after an
+// even number of full-screen toggles). Never to wait for a phase: that is wait_for.
+void sleep_s(double seconds);
 
 struct ScreenSetup {
   int width = 1280, height = 1024;
@@ -28,14 +50,16 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   bool ok() const { return !display_.empty(); }
-  // Why there is no server, and what to install.
+  // Why there is no server: what to install, or Xvfb's own last words.
   const std::string& why_not() const { return why_not_; }
   const std::string& display() const { return display_; }
   EnvChanges env() const;
 
   // Runs an X tool on this display; its standard output.
   std::string tool(const std::vector<std::string>& argv) const;
-  // The first window titled exactly "Horavant" (waits for it), or 0.
+  // Runs xdotool with these arguments on this display, as tool() does: xdotool({"key", "F11"}).
+  std::string xdotool(const std::vector<std::string>& args) const;
+  // The first window titled exactly "Horavant" (waits up to 30 s for it), or 0.
   unsigned long horavant_window() const;
   // Asks the window to close, as a window manager's close button does.
   bool close_window(unsigned long window) const;
@@ -51,6 +75,9 @@ class XServer {
   void kill_server();
   // Stops the X server answering, as a hung one does, and lets it go on.
   void freeze(bool frozen);
+  // Whether a client waits on the server: a connection it has not taken, or requests
+  // it has not read. While the server is frozen, a client that sent it anything.
+  bool client_waiting() const;
 
  private:
   void start_window_manager();

@@ -24,17 +24,6 @@ namespace {
 
 constexpr int output_w = 1280, output_h = 960;
 
-// Waits for the condition with a generous deadline, for a slow, busy machine.
-template <typename Check>
-bool wait_for(Check check, double seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (check()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return check();
-}
-
 // The first entry of the folder whose name begins with prefix and ends with suffix,
 // other than a lock file.
 std::string entry(const std::string& folder, const std::string& prefix, const std::string& suffix) {
@@ -136,21 +125,21 @@ std::string WaylandServer::start(const std::string& config) {
     pid_ = -1;
     return true;
   };
-  if (!wait_for([&] { return ended() || !entry(runtime_dir_, "wayland-", "").empty(); }) || pid_ < 0)
+  if (!wait_for([&] { return ended() || !entry(runtime_dir_, "wayland-", "").empty(); }, 30) || pid_ < 0)
     return "sway did not start: " + last_line_of(log);
   socket_ = entry(runtime_dir_, "wayland-", "");
   // Ready once its output can be read back whole.
   if (!wait_for([&] {
         const Shot s = screenshot();
         return s.w == output_w && s.h == output_h;
-      }))
+      }, 30))
     return "sway shows no output: " + last_line_of(log);
   keyboard_ = std::make_unique<Child>(std::vector<std::string>{"wtype", "-s", "86400000"}, env());
   const std::string ipc = runtime_dir_ + "/" + entry(runtime_dir_, "sway-ipc.", ".sock");
   if (!wait_for([&] {
         const Finished seats = run({"swaymsg", "-s", ipc, "-t", "get_seats"}, env());
         return seats.status == 0 && seats.out.find("\"capabilities\": 0") == std::string::npos;
-      }))
+      }, 30))
     return "the compositor's seat got no keyboard";
   return {};
 }

@@ -51,7 +51,7 @@ class OnWayland : public ::testing::Test {
 
   // Takes pictures of the output until the check holds or the time is up.
   template <typename Check>
-  Shot wait_for(Check check, double seconds) {
+  Shot wait_for_picture(Check check, double seconds) {
     Shot s;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     do {
@@ -91,28 +91,28 @@ TEST_F(OnWayland, TheTitleScreenIsTheSimulatorsAndTheClockFollowsTheKeys) {
   Child horavant({HV_HORAVANT}, program_env());
 
   // Every screen pixel as the simulator draws it.
-  const Shot s = wait_for([&](const Shot& x) { return differences(x, title) == 0; }, 20);
+  const Shot s = wait_for_picture([&](const Shot& x) { return differences(x, title) == 0; }, 60);
   EXPECT_EQ(differences(s, title), 0) << horavant.err();
 
   // A key: the settings panel with its red status lines.
   server.type({"a"});
-  wait_for([&](const Shot& x) { return count(x, 350, 7, 24, 126, 360, 139) > 200; }, 20);
+  wait_for_picture([&](const Shot& x) { return count(x, 350, 7, 24, 126, 360, 139) > 200; }, 60);
   EXPECT_GT(count(server.screenshot(), 350, 4, 24, 154, 340, 167), 300);
 
   // F1 and Enter: Programmstart, then the clock on the 640 x 480 screen: the rim at 12
   // and at 3 o'clock (the marker passing one of them is never on both), the 12 o'clock
   // stroke, the black around the dial.
   server.type({"-k", "F1"});
-  wait_for([&](const Shot& x) { return at(x, 350, 140, 50) == rgb(7); }, 10);
+  wait_for_picture([&](const Shot& x) { return at(x, 350, 140, 50) == rgb(7); }, 60);
   server.type({"-k", "Return"});
-  const Shot clock = wait_for(
+  const Shot clock = wait_for_picture(
       [&](const Shot& x) {
         return at(x, 480, 300, 38) == rgb(8) && at(x, 480, 501, 239) == rgb(8) && at(x, 480, 0, 0) == rgb(0);
       },
-      20);
+      60);
   EXPECT_EQ(at(clock, 480, 300, 60), rgb(7));
   // The red marker steps round the rim.
-  wait_for([&](const Shot& x) { return count(x, 480, 4, 90, 30, 510, 450) > 20; }, 5);
+  wait_for_picture([&](const Shot& x) { return count(x, 480, 4, 90, 30, 510, 450) > 20; }, 30);
 
   kill(horavant.pid(), SIGTERM);
   EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();

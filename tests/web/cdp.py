@@ -21,6 +21,11 @@ class CdpError(RuntimeError):
     pass
 
 
+class PageError(CdpError):
+    """The page's own answer: an expression threw, or a command found nothing to act on
+    (as between two documents). The browser itself is fine."""
+
+
 class Browser:
     def __init__(self, width=960, height=720, log_path=None):
         if not os.access(CHROMIUM, os.X_OK):
@@ -97,7 +102,8 @@ class Browser:
             msg = self._recv(deadline)
             if msg.get("id") == i:
                 if "error" in msg:
-                    raise CdpError(f"{method}: {msg['error']}")
+                    # A command the page could not carry out, as evaluating while it navigates.
+                    raise PageError(f"{method}: {msg['error'].get('message', msg['error'])}")
                 return msg.get("result", {})
             if "method" in msg:
                 self.events.append(msg)
@@ -119,16 +125,28 @@ class Browser:
         r = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True, "awaitPromise": True},
                       timeout=timeout)
         if "exceptionDetails" in r:
-            raise CdpError(f"{expression}: {r['exceptionDetails']}")
+            d = r["exceptionDetails"]
+            what = d.get("exception", {}).get("description") or d.get("text", "")
+            raise PageError(f"{expression}: {what.splitlines()[0] if what else d}")
         return r["result"].get("value")
 
     def wait_for(self, expression, timeout=30):
+        """Evaluates the expression until it is true. One that throws, or a page with no
+        context to evaluate in, is not there yet: it fails only at the deadline,
+        naming the last error."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.evaluate(expression):
-                return
+        last_error = None
+        while True:
+            try:
+                if self.evaluate(expression, timeout=max(deadline - time.monotonic(), 1)):
+                    return
+                last_error = None
+            except PageError as e:
+                last_error = e
+            if time.monotonic() >= deadline:
+                break
             time.sleep(0.05)
-        raise CdpError(f"waited in vain for {expression}")
+        raise CdpError(f"waited {timeout} s in vain for {expression}" + (f" (last: {last_error})" if last_error else ""))
 
     def console(self):
         """Console lines the page printed so far."""

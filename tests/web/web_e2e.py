@@ -227,7 +227,10 @@ class Session:
         deadline = time.monotonic() + timeout
         last = None
         while True:
-            pics = self.page_pictures()
+            try:
+                pics = self.page_pictures()
+            except cdp.PageError:  # still loading
+                pics = None
             if pics:
                 last = pics
                 diffs = [differing(want, (w, h), p, mask) for p in pics]
