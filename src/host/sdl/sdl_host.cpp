@@ -56,9 +56,6 @@ struct SdlHost::Impl {
   std::deque<InputEvent> pending;
   std::vector<InputEvent> scratch;
   std::uint8_t buttons = 0;
-  // Buttons as the program last took them, and those pressed since its poll began:
-  // a release of one of those waits for the next poll, so that every press is seen.
-  std::uint8_t taken_buttons = 0, pressed_this_poll = 0;
   bool video = false;
   bool quit = false;
   bool stopped = false;  // by the window or a signal: no tone plays out
@@ -259,18 +256,9 @@ bool SdlHost::next_event(InputEvent& event) {
   Impl& m = *impl_;
   if (m.pending.empty()) m.pump();
   m.check_end();
-  const bool release_of_a_new_press = !m.pending.empty() && m.pending.front().kind == EventKind::mouse &&
-                                      (m.pressed_this_poll & ~m.pending.front().buttons) != 0;
-  if (m.pending.empty() || release_of_a_new_press) {
-    m.pressed_this_poll = 0;  // the poll ends here
-    return false;
-  }
+  if (m.pending.empty()) return false;
   event = m.pending.front();
   m.pending.pop_front();
-  if (event.kind == EventKind::mouse) {
-    m.pressed_this_poll = static_cast<std::uint8_t>(m.pressed_this_poll | (event.buttons & ~m.taken_buttons));
-    m.taken_buttons = event.buttons;
-  }
   return true;
 }
 
