@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "seam/host.hpp"
-#include "host/letterbox.hpp"
-#include "host/scaler.hpp"
-#include "host/shown_picture.hpp"
+#include "host/presenter.hpp"
 #include "host/web/web_speaker.hpp"
 
 namespace hv {
 
-class WebHost : public Host {
+class WebHost : public Host, private Canvas {
  public:
   WebHost();
 
@@ -40,21 +38,21 @@ class WebHost : public Host {
   // Moves the page's events into the pending queue; redraws after a resize.
   void pump();
   void sleep_ms(double ms);
-  void redraw_all();
-  void draw(const Rect& canvas_rect);
+  // The page's canvas as the presenter's.
+  bool fresh(Fresh& f) override;
+  std::uint32_t* pixels(std::size_t& pitch) override;
+  void show(const Rect& r) override;
+  void show_pointer(bool shown) override;
+  void placed(const Placement& p) override;
 
   std::deque<InputEvent> pending_;
   std::vector<InputEvent> scratch_;
   WebSpeaker speaker_;
-  int screen_w_ = 640, screen_h_ = 480;
   int canvas_w_ = 0, canvas_h_ = 0;
-  bool stale_ = true;                // the canvas needs the whole picture
-  ShownPicture shown_;
   std::vector<std::uint32_t> pixels_;  // the canvas, RGBA
   std::array<std::uint32_t, 16> colours_{};
   std::array<std::uint8_t, 48> palette_rgb_{};
-  Scaler scaler_;
-  int pointer_ = -1;
+  Presenter presenter_{*this};
 };
 
 }  // namespace hv
