@@ -310,7 +310,7 @@ void SdlHost::speaker_off() {
 
 void SdlHost::keep_tone_log(bool keep) { impl_->speaker.keep_log(keep); }
 
-std::vector<ToneFrames> SdlHost::tone_log() {
+std::vector<ToneRecord> SdlHost::tone_log() {
   impl_->speaker.drain_and_close();
   return impl_->speaker.log();
 }
