@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "host/calendar.hpp"
 #include "host/web/web_keys.hpp"
 #include "host/web/web_page.hpp"
 #include "seam/framebuffer.hpp"
@@ -13,8 +13,6 @@
 namespace hv {
 
 namespace {
-
-constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
 // The one host on the page, for the audio stream's callback.
 WebHost* the_host = nullptr;
@@ -46,18 +44,10 @@ std::int64_t WebHost::monotonic_ns() { return static_cast<std::int64_t>(std::llr
 LocalTime WebHost::local_time() {
   int v[7] = {};
   page_local_time(v);
-  LocalTime t;
-  t.year = v[0];
-  t.month = v[1];
-  t.day = v[2];
-  t.hour = v[3];
-  t.minute = v[4];
-  t.second = std::min(v[5], 59);
-  t.nanos = static_cast<std::int64_t>(v[6]) * 1'000'000;
-  return t;
+  return calendar_time(v[0], v[1], v[2], v[3], v[4], v[5], static_cast<std::int64_t>(v[6]) * 1'000'000);
 }
 
-void WebHost::pump() {
+void WebHost::take_events() {
   // A new size first, so that the clicks after it are placed on the new picture.
   if (page_take_resize()) {
     presenter_.mark_stale();
@@ -88,44 +78,28 @@ void WebHost::pump() {
   }
 }
 
-void WebHost::sleep_ms(double ms) {
-  page_wait(ms);
-  pump();
+void WebHost::sleep_until(std::int64_t t) {
+  page_wait(t == never ? -1.0 : static_cast<double>(std::max<std::int64_t>(t - monotonic_ns(), 0)) / 1e6);
 }
 
-void WebHost::wait_until(std::int64_t deadline_ns) {
-  for (;;) {
-    pump();
-    if (!pending_.empty()) return;
-    const std::int64_t now = monotonic_ns();
-    speaker_.service(now);
-    if (now >= deadline_ns) return;
-    const std::int64_t until = std::min(deadline_ns, speaker_.next_service_ns());
-    page_wait(static_cast<double>(until - now) / 1e6);
-  }
-}
+void WebHost::wait_until(std::int64_t deadline_ns) { hv::wait_until(*this, deadline_ns); }
 
 void WebHost::yield(bool may_block) {
-  pump();
+  take_events();
   speaker_.service(monotonic_ns());
   if (!pending_.empty()) return;
   if (!may_block) {
     // One turn of the browser's event loop: the canvas shows, input comes in.
-    sleep_ms(0);
+    page_wait(0);
+    take_events();
     return;
   }
   // Idle: nothing changes on the screen until input arrives.
-  for (;;) {
-    const std::int64_t next = speaker_.next_service_ns();
-    const std::int64_t now = monotonic_ns();
-    sleep_ms(next == never ? -1.0 : static_cast<double>(std::max<std::int64_t>(next - now, 0)) / 1e6);
-    if (!pending_.empty()) return;
-    speaker_.service(monotonic_ns());
-  }
+  wait_for_input(*this);
 }
 
 bool WebHost::next_event(InputEvent& event) {
-  if (pending_.empty()) pump();
+  if (pending_.empty()) take_events();
   if (pending_.empty()) return false;
   event = pending_.front();
   pending_.pop_front();

@@ -10,11 +10,12 @@
 
 #include "seam/host.hpp"
 #include "host/presenter.hpp"
+#include "host/waits.hpp"
 #include "host/web/web_speaker.hpp"
 
 namespace hv {
 
-class WebHost : public Host, private Canvas {
+class WebHost : public Host, private Canvas, private WaitSteps {
  public:
   WebHost();
 
@@ -36,8 +37,13 @@ class WebHost : public Host, private Canvas {
 
  private:
   // Moves the page's events into the pending queue; redraws after a resize.
-  void pump();
-  void sleep_ms(double ms);
+  void take_events() override;
+  // The other steps of the waits.
+  std::int64_t now_ns() override { return monotonic_ns(); }
+  bool input_pending() const override { return !pending_.empty(); }
+  void service(std::int64_t now) override { speaker_.service(now); }
+  std::int64_t next_service_ns() const override { return speaker_.next_service_ns(); }
+  void sleep_until(std::int64_t t) override;
   // The page's canvas as the presenter's.
   bool fresh(Fresh& f) override;
   std::uint32_t* pixels(std::size_t& pitch) override;
