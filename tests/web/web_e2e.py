@@ -558,7 +558,7 @@ def run(args, work):
 
         # Opened as a file, the page cannot fetch its module, and says what it needs.
         b.navigate("file://" + os.path.join(os.path.abspath(args.page), "index.html"))
-        s.fact("opened-as-a-file", "!document.getElementById('ended').hidden &&"
+        s.fact("opened-as-a-file", "!!document.getElementById('ended') && !document.getElementById('ended').hidden &&"
                " document.getElementById('ended-text').textContent.includes('Webserver')")
     server.shutdown()
     failed = len(s.failures)
