@@ -49,6 +49,7 @@ def plan(sim, out, start=START, table=TABLE):
     script, lines, shots = [], [], 0
     t = STEP
     pending_tick = False
+    changes = []  # pictures that must differ from the one before
 
     def shot():
         nonlocal shots, t
@@ -69,7 +70,8 @@ def plan(sim, out, start=START, table=TABLE):
                     t += STEP
             elif verb == "click":
                 button = args[2] if len(args) > 2 else "left"
-                script += [f"{t:.3f} mouse {args[0]} {args[1]} {button}", f"{t + 0.1:.3f} mouse {args[0]} {args[1]} none"]
+                script += [f"{t:.3f} mouse {args[0]} {args[1]} {button}",
+                           f"{t + 0.1:.3f} mouse {args[0]} {args[1]} none"]
                 lines += [f"mouse {args[0]} {args[1]} {button}", f"mouse {args[0]} {args[1]} none"]
                 t += STEP
             elif verb == "quick-click":
@@ -85,8 +87,10 @@ def plan(sim, out, start=START, table=TABLE):
                 t += float(args[0])
             elif verb == "resize":
                 lines.append(f"resize {args[0]} {args[1]}")
-            elif verb == "expect" and args[0] in ("picture", "placed"):
-                lines.append(f"{args[0]} {shot()}")
+            elif verb == "expect" and args[0] in ("picture", "placed", "change"):
+                if args[0] == "change":
+                    changes.append(shots + 1)
+                lines.append(f"{'placed' if args[0] == 'placed' else 'picture'} {shot()}")
             elif verb == "expect" and args[0] == "pointer":
                 lines.append(f"pointer {args[1]}")
             elif verb == "expect" and args[0] == "tick":
@@ -107,6 +111,13 @@ def plan(sim, out, start=START, table=TABLE):
     for i in range(1, shots + 1):
         if not os.path.exists(os.path.join(out, f"expected-{i}.png")):
             raise TableError(f"horavant-sim ended before picture {i}: is a step missing?")
+    def picture(i):
+        with open(os.path.join(out, f"expected-{i}.png"), "rb") as f:
+            return f.read()
+
+    for i in changes:
+        if i == 1 or picture(i - 1) == picture(i):
+            raise TableError(f"horavant-sim's picture {i} is the one before it: the row's steps changed nothing")
     if pending_tick:
         with open(tones) as f:
             ticks = [line.split() for line in f]

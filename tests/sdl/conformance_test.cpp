@@ -96,7 +96,8 @@ struct Picture {
 struct Sampler {
   Placement p;
   int w, h;
-  Sampler(const Shot& s, int screen_w, int screen_h) : p(place_picture(s.w, s.h, screen_w, screen_h)), w(screen_w), h(screen_h) {}
+  Sampler(const Shot& s, int screen_w, int screen_h)
+      : p(place_picture(s.w, s.h, screen_w, screen_h)), w(screen_w), h(screen_h) {}
   int x(int sx) const { return p.area.x0 + (2 * sx + 1) * p.area.width() / (2 * w); }
   int y(int sy) const { return p.area.y0 + (2 * sy + 1) * p.area.height() / (2 * h); }
 };

@@ -221,6 +221,17 @@ class Session:
         return self.check(name, shot)
 
 
+# The canvas's size, the picture's, and the colour in the middle of the bars beside it.
+PLACED = """
+(() => {
+  const c = document.getElementById('screen'), p = Module.hv.debug.state().placed;
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const at = (x, y) => d[4 * (y * c.width + x)] + d[4 * (y * c.width + x) + 1] + d[4 * (y * c.width + x) + 2];
+  return [c.width, c.height, p.w, p.h, at(p.x >> 1, c.height >> 1), at((p.x + p.w + c.width) >> 1, c.height >> 1)];
+})()
+"""
+
+
 def run_table(s, work):
     """The conformance table on the page, fresh from its start: each row's checks
     against horavant-sim's pictures and tone."""
@@ -268,18 +279,18 @@ def run_table(s, work):
             s.check(f"table {row}", read_png(args[0]))
         elif verb == "placed":
             w, h, want = read_png(args[0])
-            got = s.page_pictures()
-            points = [(0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1), (w // 2, h // 2)]
-            wrong = [p for p in points if not got or
-                     got[1][2][3 * (p[1] * w + p[0]):3 * (p[1] * w + p[0]) + 3] != want[3 * (p[1] * w + p[0]):3 * (p[1] * w + p[0]) + 3]]
-            bars = b.evaluate("(() => { const c = document.getElementById('screen'); const p = Module.hv.debug.state().placed;"
-                              " const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
-                              " const at = (x, y) => d[4 * (y * c.width + x)] + d[4 * (y * c.width + x) + 1] + d[4 * (y * c.width + x) + 2];"
-                              " return [c.width, c.height, p.w, p.h, at(p.x >> 1, c.height >> 1),"
-                              " at((p.x + p.w + c.width) >> 1, c.height >> 1)]; })()")
             want_w = min(size[0], size[1] * 4 // 3)
-            ok = not wrong and bars[:4] == [size[0], size[1], want_w, want_w * 3 // 4] and bars[4:] == [0, 0]
-            result(row, ok, f"corners {wrong}, canvas and bars {bars}")
+            corners = [3 * (y * w + x) for x, y in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1), (w // 2, h // 2))]
+            deadline = time.monotonic() + 10
+            while True:
+                got = s.page_pictures()
+                wrong = [i // 3 for i in corners if not got or got[1][2][i:i + 3] != want[i:i + 3]]
+                bars = b.evaluate(PLACED)
+                ok = not wrong and bars == [size[0], size[1], want_w, want_w * 3 // 4, 0, 0]
+                if ok or time.monotonic() > deadline:
+                    break
+                time.sleep(0.2)
+            result(row, ok, f"corner pixels {wrong} differ; canvas, picture and bars {bars}")
         elif verb == "pointer":
             want = args[0] == "shown"
             try:
