@@ -48,6 +48,7 @@ class X11Display : public TableDisplay {
     window_ = std::to_string(server_.horavant_window());
     if (window_ == "0") return false;
     server_.tool({"xdotool", "windowfocus", "--sync", window_});
+    // At the top left, so that the pointer, in the middle of the screen, is over it.
     server_.tool({"xdotool", "windowmove", window_, "0", "0"});
     resize(w, h);
     return true;
