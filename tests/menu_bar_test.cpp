@@ -372,6 +372,18 @@ class MenuPointerTest : public MenuBarTest {
   }
 };
 
+// A press and its release at the same instant (a quick click that one poll takes in
+// whole) count as a slower click does.
+TEST_F(MenuPointerTest, QuickClicksCount) {
+  run_cases({
+      {"on a title, then on entry 2", {point(50, 5, left), point_along(50, 5, 0), point(50, 42, left),
+                                       point_along(50, 42, 0)}, 2},
+      {"on an entry after F1", {tap(scan::f1), point(50, 73, left), point_along(50, 73, 0)}, 3},
+      {"the right button closes the list", {tap(scan::f1), point(500, 200, right), point_along(500, 200, 0),
+                                            tap(scan::enter)}, 0},
+  });
+}
+
 // A pointer that stands still leaves the keys in charge; once it moves, it takes
 // the title or the highlight as before.
 TEST_F(MenuPointerTest, RestingPointerLeavesTheKeysInCharge) {

@@ -222,9 +222,9 @@ int main(int argc, char** argv) {
   hv::SdlHost host(hv::AppIdentity{"Horavant", nullptr, 0});
   host.keep_tone_log(true);
   const int code = hv::run_program(host, hv::Program{entry, [] {}, nullptr, "Horavant"});
-  for (const hv::ToneFrames& t : host.tone_log()) {
-    say("tone %.6f %.6f %.6f %lld %lld %lld", t.on_frame, t.off_frame, t.hz, static_cast<long long>(t.on_ns),
-        static_cast<long long>(t.off_ns), static_cast<long long>(t.sounded_ns));
+  for (const hv::ToneRecord& t : host.tone_log()) {
+    say("tone %.6f %.6f %.6f %lld %lld %lld", t.on_frame, t.off_frame, t.hz, static_cast<long long>(t.start_ns),
+        static_cast<long long>(t.end_ns), static_cast<long long>(t.sounded_ns));
   }
   return code;
 }

@@ -1,8 +1,6 @@
 // The horavant program in the browser: the same program on the page's host. The
 // page gives its URL options as command-line arguments ("?clock&date" as "--clock
 // --date"), read by the command line's own parser.
-#include <emscripten.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,10 +32,9 @@ hv::StartOptions url_options(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   hv::start_options = url_options(std::vector<std::string>(argv + 1, argv + argc));
-  // Browsers switch to full screen only in answer to a key or a tap.
-  if (hv::start_options.full_screen) EM_ASM(Module.hv.fullScreenAtFirstInput());
   // Outlives main: the page's audio stream may still ask it for samples.
   static hv::WebHost host;
+  if (hv::start_options.full_screen) host.full_screen_at_first_input();
   const int code = hv::run_program(host, hv::horavant_program());
   // The page goes on showing the screen as the program left it.
   hv::present_screen();

@@ -17,6 +17,7 @@ void ToneStream::start(std::int64_t anchor_ns, double rate) {
   anchor_ns_ = anchor_ns;
   slip_ = 0;
   last_frame_ = 0;
+  tone_ = ToneRecord{0, 0, 0, -1, -1, -1};
 }
 
 void ToneStream::on(std::int64_t ns, double hz) {
@@ -33,7 +34,7 @@ bool ToneStream::played_out() const {
 }
 
 void ToneStream::render(std::int16_t* out, int n, std::int64_t called_ns,
-                        const std::function<void(const Placed&)>& placed) {
+                        const std::function<void(const ToneRecord&)>& placed) {
   const double anchor_frame = static_cast<double>(latency_ns_) * rate_ / 1e9;
   const double first = static_cast<double>(wave_.position());
   const double end = first + n;
@@ -63,7 +64,16 @@ void ToneStream::render(std::int16_t* out, int n, std::int64_t called_ns,
       wave_.switch_off(frame);
     }
     // A change of pitch: the wave runs on until the new pitch takes over.
-    if (placed) placed(Placed{frame, s.ns, s.hz, s.change});
+    if (s.hz > 0) {
+      // Its first sample goes to the device at the time of this fill, plus its place in it.
+      tone_ = ToneRecord{s.ns, -1, s.hz, frame, -1, called_ns + static_cast<std::int64_t>((frame - first) * 1e9 / rate_)};
+    } else if (tone_.end_ns >= 0) {
+      continue;  // an off with no tone sounding
+    } else {
+      tone_.end_ns = s.ns;
+      tone_.off_frame = frame;
+    }
+    if (placed) placed(tone_);
   }
   wave_.render(out, n);
 }

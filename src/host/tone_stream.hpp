@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "host/square_wave.hpp"
+#include "host/tone_record.hpp"
 
 namespace hv {
 
@@ -16,15 +17,6 @@ class ToneStream {
   // A switch on this soon after a switch off is a change of pitch: the wave goes on
   // without a break, as the speaker's timer does when given a new count.
   static constexpr std::int64_t change_within_ns = 1'000'000;
-
-  // Where a switch landed: its sample position, when it was asked for, the pitch
-  // (0 for off) and whether an off was a change of pitch.
-  struct Placed {
-    double frame = 0;
-    std::int64_t ns = 0;
-    double hz = 0;
-    bool change = false;
-  };
 
   ToneStream(double rate, double amplitude, std::int64_t latency_ns);
 
@@ -37,8 +29,9 @@ class ToneStream {
   double rate() const { return rate_; }
   std::int64_t position() const { return wave_.position(); }
 
-  // Writes the next n samples, asked for at called_ns; reports each switch placed.
-  void render(std::int16_t* out, int n, std::int64_t called_ns, const std::function<void(const Placed&)>& placed);
+  // Writes the next n samples, asked for at called_ns; reports the tone whose start
+  // or end was placed in them (its end_ns -1 while it sounds on).
+  void render(std::int16_t* out, int n, std::int64_t called_ns, const std::function<void(const ToneRecord&)>& placed);
 
  private:
   struct Switch {
@@ -54,6 +47,7 @@ class ToneStream {
   std::int64_t anchor_ns_ = 0;  // the instant that maps to the latency's frame + slip_
   double slip_ = 0;             // frames added when the stream fell behind its latency
   double last_frame_ = 0;       // where the last switch landed
+  ToneRecord tone_{0, 0, 0, -1, -1, -1};  // the last tone switched on
 };
 
 }  // namespace hv

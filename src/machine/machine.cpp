@@ -20,8 +20,20 @@ Host& host() { return *the_machine.host; }
 bool take_input() {
   Machine& m = the_machine;
   bool any = false;
+  std::uint8_t pressed_this_poll = 0;
   InputEvent e;
-  while (m.host->next_event(e)) {
+  for (;;) {
+    if (m.release_held) {
+      e = m.held_release;
+      m.release_held = false;
+    } else if (!m.host->next_event(e)) {
+      break;
+    }
+    if (e.kind == EventKind::mouse && m.host->has_mouse() && (pressed_this_poll & ~e.buttons) != 0) {
+      m.held_release = e;
+      m.release_held = true;
+      break;
+    }
     any = true;
     ++m.inputs;
     switch (e.kind) {
@@ -33,6 +45,7 @@ bool take_input() {
         // The pointer is confined to the screen of the current mode.
         m.mouse_x = std::clamp(e.x, 0, std::max(m.fb.width() - 1, 0));
         m.mouse_y = std::clamp(e.y, 0, std::max(m.fb.height() - 1, 0));
+        pressed_this_poll = static_cast<std::uint8_t>(pressed_this_poll | (e.buttons & ~m.mouse_buttons));
         m.mouse_buttons = e.buttons;
         break;
       case EventKind::break_request:
@@ -60,7 +73,7 @@ void give_processor() {
   // waits. Only then may the host sleep until input arrives.
   const bool unchanged = m.fb.version() == m.version_at_yield && m.pointer_shown == m.pointer_at_yield &&
                          m.keys_taken == m.keys_taken_at_yield && m.inputs == m.inputs_at_yield;
-  const bool may_block = m.last_yield_empty && unchanged && m.keys.empty();
+  const bool may_block = m.last_yield_empty && unchanged && m.keys.empty() && !m.release_held;
   present_screen();
   m.host->yield(may_block);
   m.last_yield_empty = !take_input();

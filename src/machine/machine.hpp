@@ -54,6 +54,10 @@ struct Machine {
   std::deque<Key> keys;  // the keyboard queue, oldest first
   int mouse_x = 0, mouse_y = 0;
   std::uint8_t mouse_buttons = 0;
+  // A release of a button pressed in the same poll waits here for the next poll, so
+  // that the program sees every press, however quick the click.
+  bool release_held = false;
+  InputEvent held_release;
   bool break_requested = false;
   bool pausing = false;  // a break request counts only while a pause runs
 

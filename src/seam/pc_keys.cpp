@@ -27,6 +27,13 @@ std::optional<PcKey> pc_key_named(std::string_view name) {
   return *it;
 }
 
+std::uint8_t keypad_scan(char c) {
+  static constexpr std::string_view keys = "0123456789./*-+";
+  static constexpr std::uint8_t scans[] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73, 83, 53, 55, 74, 78};
+  const std::size_t i = keys.find(c);
+  return c != 0 && i != std::string_view::npos ? scans[i] : 0;
+}
+
 std::optional<PcKey> pc_key_typing(char c) {
   static constexpr std::string_view rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
   static constexpr std::string_view shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};

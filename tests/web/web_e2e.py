@@ -21,7 +21,9 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conformance"))
 import cdp  # noqa: E402
+import conformance  # noqa: E402
 from page_server import serve  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -191,16 +193,6 @@ class Session:
         self.script.append(f"{self.t:.3f} mouse {sx} {sy} none")
         self.t += 0.5
 
-    def pointer(self, name, shown):
-        """The system's pointer over the canvas is shown exactly when the program shows it."""
-        cursor = self.b.evaluate("Module.hv.debug.state().cursor")
-        if (cursor != "none") == shown:
-            print(f"ok   {name}")
-            self.passed += 1
-        else:
-            print(f"FAIL {name}: the canvas's cursor is {cursor!r}")
-            self.failures.append(name)
-
     def fact(self, name, expression, timeout=5):
         try:
             self.b.wait_for(expression, timeout)
@@ -256,6 +248,106 @@ class Session:
         """The scripted state after the inputs so far, checked on the page."""
         shot = self.sim.shots(self.script, [self.t + wait])[0]
         return self.check(name, shot)
+
+
+# The canvas's size, the picture's, and the colour in the middle of the bars beside it.
+PLACED = """
+(() => {
+  const c = document.getElementById('screen'), p = Module.hv.debug.state().placed;
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const at = (x, y) => d[4 * (y * c.width + x)] + d[4 * (y * c.width + x) + 1] + d[4 * (y * c.width + x) + 2];
+  return [c.width, c.height, p.w, p.h, at(p.x >> 1, c.height >> 1), at((p.x + p.w + c.width) >> 1, c.height >> 1)];
+})()
+"""
+
+
+def run_table(s, work):
+    """The conformance table on the page, fresh from its start: each row's checks
+    against horavant-sim's pictures and tone."""
+    b = s.b
+    lines = conformance.plan(s.sim.program, os.path.join(work, "table"), start=START)
+    row, buttons, size = "", 0, (VIEW_W, VIEW_H)
+
+    def result(name, ok, why=""):
+        if ok:
+            print(f"ok   table {name}")
+            s.passed += 1
+        else:
+            print(f"FAIL table {name}: {why}")
+            s.failures.append(f"table {name}")
+
+    for line in lines:
+        verb, *args = line.split()
+        if verb == "row":
+            row = args[0]
+        elif verb == "key":
+            code, key, text, vk = KEYS[args[0]]
+            b.key(code, key, text, windows_code=vk)
+        elif verb == "mouse":
+            x, y = s.page_point(int(args[0]), int(args[1]))
+            want = {"left": 1, "right": 2, "none": 0}[args[2]]
+            b.mouse("mouseMoved", x, y, "none", buttons)
+            for bit, name in ((1, "left"), (2, "right")):
+                if (want ^ buttons) & bit:
+                    buttons ^= bit
+                    b.mouse("mousePressed" if want & bit else "mouseReleased", x, y, name, buttons, 1)
+        elif verb == "quick-click":
+            # Both in one task of the page, so that the program takes them in one poll.
+            x, y = s.page_point(int(args[0]), int(args[1]))
+            b.evaluate("(() => { const c = document.getElementById('screen');"
+                       f" const at = {{clientX: {x}, clientY: {y}, bubbles: true}};"
+                       " c.dispatchEvent(new MouseEvent('mousedown', Object.assign({button: 0, buttons: 1}, at)));"
+                       " c.dispatchEvent(new MouseEvent('mouseup', Object.assign({button: 0, buttons: 0}, at)));"
+                       " return true; })()")
+        elif verb == "resize":
+            size = (int(args[0]), int(args[1]))
+            b.call("Emulation.setDeviceMetricsOverride",
+                   {"width": size[0], "height": size[1], "deviceScaleFactor": 1, "mobile": False})
+            b.wait_for(f"Module.hv.debug.state().placed.w === {min(size[0], size[1] * 4 // 3)}", 10)
+        elif verb == "picture":
+            s.check(f"table {row}", read_png(args[0]))
+        elif verb == "placed":
+            w, h, want = read_png(args[0])
+            want_w = min(size[0], size[1] * 4 // 3)
+            corners = [3 * (y * w + x) for x, y in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1), (w // 2, h // 2))]
+            deadline = time.monotonic() + 10
+            while True:
+                got = s.page_pictures()
+                wrong = [i // 3 for i in corners if not got or got[1][2][i:i + 3] != want[i:i + 3]]
+                bars = b.evaluate(PLACED)
+                ok = not wrong and bars == [size[0], size[1], want_w, want_w * 3 // 4, 0, 0]
+                if ok or time.monotonic() > deadline:
+                    break
+                time.sleep(0.2)
+            result(row, ok, f"corner pixels {wrong} differ; canvas, picture and bars {bars}")
+        elif verb == "pointer":
+            want = args[0] == "shown"
+            try:
+                b.wait_for(f"(Module.hv.debug.state().cursor !== 'none') === {'true' if want else 'false'}", 10)
+                result(f"{row}", True)
+            except cdp.CdpError:
+                result(row, False, f"the canvas's cursor is {b.evaluate('Module.hv.debug.state().cursor')!r}")
+        elif verb == "tick":
+            # The tone as the stream sounded it: the pitch horavant-sim gives, up to the
+            # next timer tick, as long in the stream as the program sounded it.
+            hz, max_ms = float(args[0]), float(args[1])
+            try:
+                b.wait_for("Module.hv.debug.tones().length > 0", 40)
+                t = b.evaluate("Module.hv.debug.tones()")[0]
+                sounded_s = (t["offFrame"] - t["onFrame"]) / t["rate"]
+                asked_s = (t["offMs"] - t["onMs"]) / 1000
+                assert abs(t["hz"] - hz) < 0.005, t
+                assert 0 < asked_s <= (max_ms + 20) / 1000, asked_s
+                assert abs(sounded_s - asked_s) < 1.5 / t["rate"], (sounded_s, asked_s)
+                result(f"{row} ({t['hz']:.2f} Hz for {asked_s * 1000:.2f} ms)", True)
+            except (cdp.CdpError, AssertionError) as e:
+                result(row, False, f"{e} (audio {b.evaluate('Module.hv.debug.audio()')})")
+        elif verb == "end":
+            try:
+                b.wait_for("Module.hv.debug.state().ended", 10)
+                result(row, True)
+            except cdp.CdpError as e:
+                result(row, False, str(e))
 
 
 def differing(want, size, got, mask):
@@ -556,12 +648,15 @@ def run(args, work):
         b.navigate(url)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         s = Session(b, sim, args.keep)
+        run_table(s, work)
+        # Then the page's own behaviours, from its start again.
+        b.navigate(url)
+        b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         # Listened to after the page: whether the page kept each key from the browser.
         b.evaluate("window.hvKeys = []; document.addEventListener('keydown',"
                    " (e) => window.hvKeys.push([e.code, e.defaultPrevented])); true")
 
         title = sim.shots([], [1.0])[0]
-        s.check("title", title)
         # Without touch the touch keys' row is not shown and the canvas has the whole page.
         s.fact("no-touch-keys-without-touch", "getComputedStyle(document.getElementById('keys')).display === 'none'"
                f" && document.getElementById('screen').getBoundingClientRect().height === {VIEW_H}")
@@ -574,7 +669,6 @@ def run(args, work):
         s.key("a")
         s.settle(11)
         s.expect("settings-panel")
-        s.pointer("pointer-shown-in-the-menu-phase", True)
 
         s.key("F1")
         s.expect("open-list")
@@ -631,24 +725,8 @@ def run(args, work):
         begin = s.t + 9.5
         dial, mask = dial_and_mask(sim, s.script, begin)
         s.check("clock-dial", dial, mask=mask, timeout=40)
-        s.pointer("pointer-hidden-in-the-clock", False)
         s.fact("wake-lock-held-in-the-clock", "Module.hv.debug.state().wakeLock")
 
-        # The tick (420 Hz up to the next tick boundary) at the seconds 14, 29, 44 and 59:
-        # in the stream it lasts exactly as long as the program sounded it.
-        try:
-            b.wait_for("Module.hv.debug.tones().length > 0", 20)
-            t = b.evaluate("Module.hv.debug.tones()")[0]
-            sounded_s = (t["offFrame"] - t["onFrame"]) / t["rate"]
-            asked_s = (t["offMs"] - t["onMs"]) / 1000
-            assert abs(t["hz"] - 1193180 / 2840) < 1e-6, t
-            assert abs(sounded_s - asked_s) < 1.5 / t["rate"], (sounded_s, asked_s)
-            assert asked_s > 0, asked_s
-            print(f"ok   tick: {t['hz']:.2f} Hz for {asked_s * 1000:.2f} ms, in the stream {sounded_s * 1000:.2f} ms")
-            s.passed += 1
-        except (cdp.CdpError, AssertionError) as e:
-            print(f"FAIL tick: {e} (audio {b.evaluate('Module.hv.debug.audio()')})")
-            s.failures.append("tick")
         s.t = begin + 65
 
         # Any key restarts the program at its title screen.

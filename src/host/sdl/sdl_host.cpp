@@ -6,16 +6,17 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
-#include <limits>
 #include <string>
 #include <utility>
 
+#include "host/calendar.hpp"
 #include "host/sdl/sdl_keys.hpp"
 #include "host/sdl/sdl_signals.hpp"
 #include "host/sdl/sdl_speaker.hpp"
 #include "host/sdl/sdl_trace.hpp"
 #include "host/sdl/sdl_window.hpp"
 #include "host/sdl/sdl_x11.hpp"
+#include "host/waits.hpp"
 
 namespace hv {
 
@@ -35,7 +36,6 @@ void sleep_until_ns(std::int64_t t) {
   }
 }
 
-constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 // Without a window nothing can wake a wait early, so it looks for signals this often.
 constexpr std::int64_t windowless_slice_ns = 20'000'000;
 // The exit status when the X server goes away under the program (EX_IOERR).
@@ -43,7 +43,7 @@ constexpr int lost_display_status = 74;
 
 }  // namespace
 
-struct SdlHost::Impl {
+struct SdlHost::Impl : WaitSteps {
   explicit Impl(AppIdentity id)
       : identity(std::move(id)), speaker(identity.name), window(identity), trace(identity.name) {}
 
@@ -56,9 +56,6 @@ struct SdlHost::Impl {
   std::deque<InputEvent> pending;
   std::vector<InputEvent> scratch;
   std::uint8_t buttons = 0;
-  // Buttons as the program last took them, and those pressed since its poll began:
-  // a release of one of those waits for the next poll, so that every press is seen.
-  std::uint8_t taken_buttons = 0, pressed_this_poll = 0;
   bool video = false;
   bool quit = false;
   bool stopped = false;  // by the window or a signal: no tone plays out
@@ -75,8 +72,19 @@ struct SdlHost::Impl {
   void pump();
   // Ends the program when the window was closed or a signal came.
   void check_end();
+  // The steps of the waits.
+  std::int64_t now_ns() override { return clock_ns(CLOCK_MONOTONIC); }
+  void take_events() override {
+    pump();
+    check_end();
+  }
+  bool input_pending() const override { return !pending.empty(); }
+  void service(std::int64_t now) override { speaker.service(now); }
+  std::int64_t next_service_ns() const override {
+    return std::min(speaker.next_service_ns(), window.next_check_ns());
+  }
   // Sleeps until t at most, waking early for window-system events.
-  void sleep_until(std::int64_t t);
+  void sleep_until(std::int64_t t) override;
 };
 
 void SdlHost::Impl::mouse(int x, int y) {
@@ -164,6 +172,11 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
     sleep_until_ns(std::min(t, now + windowless_slice_ns));
     return;
   }
+  if (t == never) {
+    SDL_Event e;
+    if (SDL_WaitEvent(&e)) handle(e);
+    return;
+  }
   // SDL waits in whole milliseconds; the last one is slept precisely.
   const std::int64_t ms = (t - now) / 1'000'000 - 1;
   if (ms >= 1) {
@@ -207,72 +220,31 @@ LocalTime SdlHost::local_time() {
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm tm{};
   localtime_r(&ts.tv_sec, &tm);
-  LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = std::min(tm.tm_sec, 59);
-  t.nanos = ts.tv_nsec;
-  return t;
+  return calendar_time(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ts.tv_nsec);
 }
 
-void SdlHost::wait_until(std::int64_t deadline_ns) {
-  Impl& m = *impl_;
-  for (;;) {
-    m.pump();
-    m.check_end();
-    if (!m.pending.empty()) return;
-    const std::int64_t now = monotonic_ns();
-    m.speaker.service(now);
-    if (now >= deadline_ns) return;
-    m.sleep_until(std::min({deadline_ns, m.speaker.next_service_ns(), m.window.next_check_ns()}));
-  }
-}
+void SdlHost::wait_until(std::int64_t deadline_ns) { hv::wait_until(*impl_, deadline_ns); }
 
 void SdlHost::yield(bool may_block) {
   Impl& m = *impl_;
-  m.pump();
-  m.check_end();
-  m.speaker.service(monotonic_ns());
+  m.take_events();
+  m.service(monotonic_ns());
   if (!m.pending.empty() || !may_block) return;
   if (!m.video) {
     m.sleep_until(std::min(monotonic_ns() + windowless_slice_ns, m.speaker.next_service_ns()));
     return;
   }
   // Idle: nothing changes on the screen until input arrives.
-  for (;;) {
-    const std::int64_t next = std::min(m.speaker.next_service_ns(), m.window.next_check_ns());
-    if (next == never) {
-      SDL_Event e;
-      if (SDL_WaitEvent(&e)) m.handle(e);
-    } else {
-      m.sleep_until(next);
-    }
-    m.pump();
-    m.check_end();
-    if (!m.pending.empty()) return;
-    m.speaker.service(monotonic_ns());
-  }
+  wait_for_input(m);
 }
 
 bool SdlHost::next_event(InputEvent& event) {
   Impl& m = *impl_;
   if (m.pending.empty()) m.pump();
   m.check_end();
-  const bool release_of_a_new_press = !m.pending.empty() && m.pending.front().kind == EventKind::mouse &&
-                                      (m.pressed_this_poll & ~m.pending.front().buttons) != 0;
-  if (m.pending.empty() || release_of_a_new_press) {
-    m.pressed_this_poll = 0;  // the poll ends here
-    return false;
-  }
+  if (m.pending.empty()) return false;
   event = m.pending.front();
   m.pending.pop_front();
-  if (event.kind == EventKind::mouse) {
-    m.pressed_this_poll = static_cast<std::uint8_t>(m.pressed_this_poll | (event.buttons & ~m.taken_buttons));
-    m.taken_buttons = event.buttons;
-  }
   return true;
 }
 
@@ -327,7 +299,7 @@ void SdlHost::speaker_off() {
 
 void SdlHost::keep_tone_log(bool keep) { impl_->speaker.keep_log(keep); }
 
-std::vector<ToneFrames> SdlHost::tone_log() {
+std::vector<ToneRecord> SdlHost::tone_log() {
   impl_->speaker.drain_and_close();
   return impl_->speaker.log();
 }

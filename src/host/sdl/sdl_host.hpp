@@ -7,20 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/tone_record.hpp"
 #include "seam/host.hpp"
 
 namespace hv {
-
-// Where a tone landed in the audio stream (sample frames since the device opened)
-// and when it was asked for (monotonic nanoseconds).
-struct ToneFrames {
-  double on_frame = 0, off_frame = -1;
-  double hz = 0;
-  std::int64_t on_ns = 0, off_ns = -1;
-  // When the tone's first sample went to the device: the time of the fill that
-  // rendered it, plus its place within that buffer.
-  std::int64_t sounded_ns = -1;
-};
 
 // What the host shows of the program: its name (window title, audio stream,
 // messages) and its icon, RGBA pixels of a square icon_size x icon_size; and
@@ -52,7 +42,7 @@ class SdlHost : public Host {
   // For measurements: keep a record of where each tone went in the audio stream;
   // tone_log lets every tone play out first.
   void keep_tone_log(bool keep);
-  std::vector<ToneFrames> tone_log();
+  std::vector<ToneRecord> tone_log();
 
  private:
   struct Impl;

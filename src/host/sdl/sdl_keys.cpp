@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/key_rules.hpp"
 #include "seam/cp437.hpp"
 #include "seam/pc_keys.hpp"
 
@@ -13,18 +14,6 @@ bool is_modifier(SDL_Scancode k) {
   return (k >= SDL_SCANCODE_LCTRL && k <= SDL_SCANCODE_RGUI) || k == SDL_SCANCODE_CAPSLOCK ||
          k == SDL_SCANCODE_NUMLOCKCLEAR || k == SDL_SCANCODE_SCROLLLOCK || k == SDL_SCANCODE_MODE ||
          k == SDL_SCANCODE_APPLICATION;
-}
-
-// Keys whose character does not depend on the layout.
-std::uint8_t fixed_character(SDL_Scancode k) {
-  switch (k) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return 13;
-    case SDL_SCANCODE_ESCAPE: return 27;
-    case SDL_SCANCODE_BACKSPACE: return 8;
-    case SDL_SCANCODE_TAB: return 9;
-    default: return 0;
-  }
 }
 
 // Keys that type a character of the layout, which arrives as text input.
@@ -54,6 +43,9 @@ std::uint8_t pc_scan_code(SDL_Scancode key) {
   if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) {
     return typing(digits[static_cast<std::size_t>(key - SDL_SCANCODE_1)]);
   }
+  if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_0) {
+    return keypad_scan(digits[static_cast<std::size_t>(key - SDL_SCANCODE_KP_1)]);
+  }
   switch (key) {
     case SDL_SCANCODE_MINUS: return typing('-');
     case SDL_SCANCODE_EQUALS: return typing('=');
@@ -68,8 +60,9 @@ std::uint8_t pc_scan_code(SDL_Scancode key) {
     case SDL_SCANCODE_PERIOD: return typing('.');
     case SDL_SCANCODE_SLASH: return typing('/');
     case SDL_SCANCODE_SPACE: return typing(' ');
-    case SDL_SCANCODE_NONUSBACKSLASH: return 86;  // beside the left Shift on a German keyboard
-    case SDL_SCANCODE_RETURN: return named("Enter");
+    case SDL_SCANCODE_NONUSBACKSLASH: return scan::less_greater;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return named("Enter");
     case SDL_SCANCODE_ESCAPE: return named("Esc");
     case SDL_SCANCODE_BACKSPACE: return named("Backspace");
     case SDL_SCANCODE_TAB: return named("Tab");
@@ -95,22 +88,11 @@ std::uint8_t pc_scan_code(SDL_Scancode key) {
     case SDL_SCANCODE_LEFT: return named("Left");
     case SDL_SCANCODE_DOWN: return named("Down");
     case SDL_SCANCODE_UP: return named("Up");
-    case SDL_SCANCODE_KP_DIVIDE: return 53;
-    case SDL_SCANCODE_KP_MULTIPLY: return 55;
-    case SDL_SCANCODE_KP_MINUS: return 74;
-    case SDL_SCANCODE_KP_PLUS: return 78;
-    case SDL_SCANCODE_KP_ENTER: return 28;
-    case SDL_SCANCODE_KP_1: return 79;
-    case SDL_SCANCODE_KP_2: return 80;
-    case SDL_SCANCODE_KP_3: return 81;
-    case SDL_SCANCODE_KP_4: return 75;
-    case SDL_SCANCODE_KP_5: return 76;
-    case SDL_SCANCODE_KP_6: return 77;
-    case SDL_SCANCODE_KP_7: return 71;
-    case SDL_SCANCODE_KP_8: return 72;
-    case SDL_SCANCODE_KP_9: return 73;
-    case SDL_SCANCODE_KP_0: return 82;
-    case SDL_SCANCODE_KP_PERIOD: return 83;
+    case SDL_SCANCODE_KP_DIVIDE: return keypad_scan('/');
+    case SDL_SCANCODE_KP_MULTIPLY: return keypad_scan('*');
+    case SDL_SCANCODE_KP_MINUS: return keypad_scan('-');
+    case SDL_SCANCODE_KP_PLUS: return keypad_scan('+');
+    case SDL_SCANCODE_KP_PERIOD: return keypad_scan('.');
     default: return 0;
   }
 }
@@ -140,26 +122,19 @@ KeyReader::HostKey KeyReader::read(const SDL_Event& e, std::vector<InputEvent>& 
   const Uint16 mod = e.key.keysym.mod;
   const bool repeat = e.key.repeat != 0;
   if (is_modifier(k)) return HostKey::none;
-  if (k == SDL_SCANCODE_F11 || ((mod & KMOD_ALT) && (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER))) {
-    return repeat ? HostKey::none : HostKey::toggle_full_screen;
-  }
   // The desktop's way out, as closing the window: by the key's meaning in the layout.
   if ((mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) && sym == SDLK_q) return HostKey::quit;
-  if (k == SDL_SCANCODE_PAUSE || k == SDL_SCANCODE_CANCEL) {
-    if (mod & KMOD_CTRL) {
-      InputEvent b;
-      b.kind = EventKind::break_request;
-      out.push_back(b);
-    }
-    return HostKey::none;
-  }
   const std::uint8_t scan = pc_scan_code(k);
-  if (const std::uint8_t ch = fixed_character(k)) {
-    out.push_back(InputEvent::key(ch, scan));
-  } else if ((mod & KMOD_CTRL) && sym >= 'a' && sym <= 'z') {
-    // Control letters have no text; the keyboard gives their control codes 1 to 26.
-    out.push_back(InputEvent::key(static_cast<std::uint8_t>(sym - 'a' + 1), scan));
-  } else if (types_text(k, sym, mod)) {
+  KeyPress press;
+  press.scan = scan;
+  press.break_key = k == SDL_SCANCODE_PAUSE || k == SDL_SCANCODE_CANCEL;
+  press.letter = sym >= 'a' && sym <= 'z' ? static_cast<char>(sym) : 0;  // control letters have no text
+  press.ctrl = (mod & KMOD_CTRL) != 0;
+  press.alt = (mod & KMOD_ALT) != 0;
+  const KeyRule rule = apply_key_rules(press, out);
+  if (rule == KeyRule::full_screen) return repeat ? HostKey::none : HostKey::toggle_full_screen;
+  if (rule == KeyRule::taken) return HostKey::none;
+  if (types_text(k, sym, mod)) {
     waiting_ = true;
     waiting_key_ = k;
     waiting_scan_ = scan;

@@ -48,10 +48,7 @@ bool SdlSpeaker::open(std::int64_t anchor_ns) {
     want.callback = &SdlSpeaker::fill;
     want.userdata = this;
     SDL_AudioSpec have{};
-    {
-      std::lock_guard lock(mutex_);
-      stream_.start(anchor_ns, sample_rate);
-    }
+    session_.begin(anchor_ns, sample_rate);
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ != 0) {
       SDL_PauseAudioDevice(device_, 0);
@@ -63,6 +60,7 @@ bool SdlSpeaker::open(std::int64_t anchor_ns) {
       return true;
     }
   }
+  session_.end();
   // Said once; the tries after it are quiet.
   if (!failed_) {
     std::fprintf(stderr, "%s: no audio device, running silently (%s)\n", name_.c_str(), SDL_GetError());
@@ -77,38 +75,16 @@ bool SdlSpeaker::open(std::int64_t anchor_ns) {
 void SdlSpeaker::on(std::int64_t ns, double hz) {
   if (!device_ && (failed_ && ns < retry_at_)) return;
   if (!device_ && !open(ns)) return;
-  std::lock_guard lock(mutex_);
-  stream_.on(ns, hz);
-  sounding_ = true;
+  session_.on(ns, hz);
 }
 
-void SdlSpeaker::off(std::int64_t ns) {
-  if (!device_ || !sounding_) return;
-  std::lock_guard lock(mutex_);
-  stream_.off(ns);
-  sounding_ = false;
-  next_service_ = ns + close_after_ns;
-}
-
-bool SdlSpeaker::played_out() {
-  std::lock_guard lock(mutex_);
-  return stream_.played_out();
-}
-
-void SdlSpeaker::service(std::int64_t now) {
-  if (!device_ || sounding_ || now < next_service_) return;
-  if (played_out()) {
-    close();
-  } else {
-    next_service_ = now + 50'000'000;  // the device is behind; look again soon
-  }
-}
+void SdlSpeaker::off(std::int64_t ns) { session_.off(ns); }
 
 void SdlSpeaker::drain_and_close() {
   if (!device_) return;
   // Bounded: the longest tone the program asks for is a few seconds.
   const std::int64_t give_up = now_ns() + 10'000'000'000;
-  while (!played_out() && now_ns() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!session_.played_out() && now_ns() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   // The stream's last buffer leaves the device after the callback has filled it.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   close();
@@ -118,12 +94,12 @@ void SdlSpeaker::close() {
   if (!device_) return;
   SDL_CloseAudioDevice(device_);
   device_ = 0;
-  sounding_ = false;
+  session_.end();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-std::vector<ToneFrames> SdlSpeaker::log() const {
-  std::lock_guard lock(mutex_);
+std::vector<ToneRecord> SdlSpeaker::log() const {
+  std::lock_guard lock(log_mutex_);
   return log_;
 }
 
@@ -132,17 +108,13 @@ void SDLCALL SdlSpeaker::fill(void* self, Uint8* stream, int len) {
 }
 
 void SdlSpeaker::render(std::int16_t* out, int n) {
-  const std::int64_t called_ns = now_ns();
-  std::lock_guard lock(mutex_);
-  const double start = static_cast<double>(stream_.position());
-  stream_.render(out, n, called_ns, [&](const ToneStream::Placed& p) {
+  session_.render(out, n, now_ns(), [&](const ToneRecord& t) {
+    std::lock_guard lock(log_mutex_);
     if (!keep_log_) return;
-    if (p.hz > 0) {
-      const auto sounded = called_ns + static_cast<std::int64_t>((p.frame - start) * 1e9 / sample_rate);
-      log_.push_back(ToneFrames{p.frame, -1, p.hz, p.ns, -1, sounded});
-    } else if (!log_.empty() && log_.back().off_ns < 0) {
-      log_.back().off_frame = p.frame;
-      log_.back().off_ns = p.ns;
+    if (t.end_ns < 0) {
+      log_.push_back(t);
+    } else if (!log_.empty() && log_.back().end_ns < 0) {
+      log_.back() = t;
     }
   });
 }

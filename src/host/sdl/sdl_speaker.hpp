@@ -7,15 +7,13 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <deque>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/sdl/sdl_host.hpp"
-#include "host/tone_stream.hpp"
+#include "host/speaker_session.hpp"
 
 namespace hv {
 
@@ -30,7 +28,6 @@ class SdlSpeaker {
   // Between a switch and its sound: room for the device's own buffering (one
   // buffer being played, one being filled) and a few milliseconds to spare.
   static constexpr std::int64_t latency_ns = 35'000'000;
-  static constexpr std::int64_t close_after_ns = 500'000'000;
   static constexpr std::int64_t retry_after_ns = 60'000'000'000;
   // The name stands in the line that says there is no sound.
   explicit SdlSpeaker(std::string name) : name_(std::move(name)) {}
@@ -40,37 +37,37 @@ class SdlSpeaker {
 
   void on(std::int64_t ns, double hz);
   void off(std::int64_t ns);
-  bool sounding() const { return sounding_; }
+  bool sounding() const { return session_.sounding(); }
   // Closes the device once it has been silent for a while; call it now and then.
-  void service(std::int64_t now_ns);
-  // When service() next has something to do.
-  std::int64_t next_service_ns() const {
-    return device_ && !sounding_ ? next_service_ : std::numeric_limits<std::int64_t>::max();
+  void service(std::int64_t now_ns) {
+    if (session_.due_to_close(now_ns)) close();
   }
+  // When service() next has something to do.
+  std::int64_t next_service_ns() const { return session_.next_service_ns(); }
   // Lets what was asked for play to its end (within a bound), then closes.
   void drain_and_close();
   void close();
 
-  void keep_log(bool keep) { keep_log_ = keep; }
-  std::vector<ToneFrames> log() const;
+  void keep_log(bool keep) {
+    std::lock_guard lock(log_mutex_);
+    keep_log_ = keep;
+  }
+  std::vector<ToneRecord> log() const;
 
  private:
   bool open(std::int64_t anchor_ns);
   static void SDLCALL fill(void* self, Uint8* stream, int len);
   void render(std::int16_t* out, int n);
-  bool played_out();
 
   std::string name_;
   SDL_AudioDeviceID device_ = 0;
   bool failed_ = false;        // no audio device at the last try
   std::int64_t retry_at_ = 0;  // when a tone may try again
-  bool sounding_ = false;
-  std::int64_t next_service_ = 0;
 
-  mutable std::mutex mutex_;  // between the program and the audio thread
-  ToneStream stream_{sample_rate, level, latency_ns};
+  SpeakerSession session_{sample_rate, level, latency_ns};
+  mutable std::mutex log_mutex_;  // between the program and the audio thread
   bool keep_log_ = false;
-  std::vector<ToneFrames> log_;
+  std::vector<ToneRecord> log_;
 };
 
 }  // namespace hv

@@ -65,84 +65,65 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
     SDL_SetWindowMinimumSize(window_, 320, 240);
     set_icon();
     ask_real_size();
-    surface_stale_ = true;
+    presenter_.mark_stale();
   }
-  if (screen_w != screen_w_ || screen_h != screen_h_ || shown_.empty()) {
-    screen_w_ = screen_w;
-    screen_h_ = screen_h;
-    shown_.resize(screen_w, screen_h);
-    surface_stale_ = true;  // a new picture size: place it afresh
-  }
+  presenter_.set_screen(screen_w, screen_h);
   if (made_now && identity_.full_screen) set_full_screen(true);
   return true;
 }
 
 void SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
-  if (!window_) return;
-  if (fb.width() != screen_w_ || fb.height() != screen_h_) {
-    std::string ignored;
-    open(fb.width(), fb.height(), ignored);
-  }
-  const Rect d = shown_.take(fb, surface_stale_);
-  if (surface_stale_) {
-    redraw_all();
-  } else if (!d.empty()) {
-    const Rect r = scaler_.window_rect(d);
-    draw(r);
-    update(r);
-  }
-  const int want = pointer_shown ? 1 : 0;
-  if (want != pointer_) {
-    SDL_ShowCursor(pointer_shown ? SDL_ENABLE : SDL_DISABLE);
-    pointer_ = want;
-  }
+  if (window_) presenter_.present(fb, pointer_shown);
 }
 
 void SdlWindow::redraw_all() {
+  presenter_.mark_stale();
+  presenter_.redraw_all();
+}
+
+bool SdlWindow::fresh(Fresh& f) {
   surface_ = SDL_GetWindowSurface(window_);
-  if (!surface_) return;
-  surface_stale_ = false;
+  if (!surface_) return false;
   if (staging_ && (staging_->w != surface_->w || staging_->h != surface_->h || byte_channels(surface_->format))) {
     SDL_FreeSurface(staging_);
     staging_ = nullptr;
   }
   if (!byte_channels(surface_->format) && !staging_) {
     staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_XRGB8888);
-    if (!staging_) return;
+    if (!staging_) return false;
   }
   SDL_Surface* target = staging_ ? staging_ : surface_;
-  for (std::size_t i = 0; i < colours_.size(); ++i) {
+  for (std::size_t i = 0; i < f.colours.size(); ++i) {
     const Rgb& c = palette()[i];
-    colours_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
+    f.colours[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
   }
-  int w = 0, h = 0;
-  shown_area(w, h);
-  scaler_.configure(screen_w_, screen_h_, place_picture(w, h, screen_w_, screen_h_));
+  f.width = surface_->w;
+  f.height = surface_->h;
+  shown_area(f.shown_w, f.shown_h);
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  const Rect all{0, 0, surface_->w - 1, surface_->h - 1};
-  draw(all);
-  update(all);
+  return true;
 }
 
-void SdlWindow::draw(const Rect& r) {
-  if (r.empty() || !surface_) return;
+std::uint32_t* SdlWindow::pixels(std::size_t& pitch) {
+  if (!surface_) return nullptr;
   SDL_Surface* target = staging_ ? staging_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  scaler_.draw(shown_.data(), colours_, static_cast<std::uint32_t*>(target->pixels),
-               static_cast<std::size_t>(target->pitch / 4), r);
+  pitch = static_cast<std::size_t>(target->pitch / 4);
+  return static_cast<std::uint32_t*>(target->pixels);
+}
+
+void SdlWindow::show(const Rect& r) {
+  SDL_Surface* target = staging_ ? staging_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  const SDL_Rect sr{r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1};
   if (staging_) {
-    SDL_Rect sr{r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1};
     SDL_Rect dr = sr;
     SDL_BlitSurface(staging_, &sr, surface_, &dr);
   }
-}
-
-void SdlWindow::update(const Rect& r) {
-  if (r.empty() || !surface_) return;
-  const SDL_Rect sr{r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1};
   SDL_UpdateWindowSurfaceRects(window_, &sr, 1);
 }
+
+void SdlWindow::show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
 bool SdlWindow::ask_real_size() {
   int w = 0, h = 0;
@@ -172,14 +153,10 @@ void SdlWindow::on_window_event(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED:
       // SDL's idea of the size can differ from the window's (full screen that no
       // window manager carried out): what counts is the window.
-      if (ask_real_size() || e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        surface_stale_ = true;
-        redraw_all();
-      }
+      if (ask_real_size() || e.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw_all();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      if (ask_real_size() || surface_stale_) {
-        surface_stale_ = true;
+      if (ask_real_size() || presenter_.stale()) {
         redraw_all();
       } else if (surface_) {
         SDL_UpdateWindowSurface(window_);
@@ -223,7 +200,6 @@ void SdlWindow::set_full_screen(bool on) {
     next_check_ns_ = 0;
   }
   ask_real_size();
-  surface_stale_ = true;
   redraw_all();
 }
 
@@ -239,7 +215,6 @@ void SdlWindow::keep_full_screen(std::int64_t now_ns) {
     x_ask_full_screen(window_, want_full_);
   }
   ask_real_size();
-  surface_stale_ = true;
   redraw_all();
 }
 
@@ -259,8 +234,7 @@ Point SdlWindow::to_screen(int x, int y) const {
     w = real_w_;
     h = real_h_;
   }
-  const Placement p = surface_stale_ ? place_picture(w, h, screen_w_, screen_h_) : scaler_.placement();
-  return window_to_screen(p, screen_w_, screen_h_, x, y);
+  return presenter_.to_screen(w, h, x, y);
 }
 
 }  // namespace hv

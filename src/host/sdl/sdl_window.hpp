@@ -1,28 +1,24 @@
-// The window that shows the screen: its own copy of the last presented picture,
-// scaled into the window surface where it changed.
+// The window that shows the screen: the window surface is the presenter's canvas.
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "host/letterbox.hpp"
-#include "host/scaler.hpp"
-#include "host/shown_picture.hpp"
+#include "host/presenter.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "seam/framebuffer.hpp"
 
 namespace hv {
 
-class SdlWindow {
+class SdlWindow : private Canvas {
  public:
   explicit SdlWindow(const AppIdentity& identity) : identity_(identity) {}
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
-  ~SdlWindow();
+  ~SdlWindow() override;
 
   // Creates the window on first use; false (with SDL's reason) when there is no display.
   bool open(int screen_w, int screen_h, std::string& error);
@@ -51,16 +47,18 @@ class SdlWindow {
   // The part of the surface that is the window now: the surface may be sized for
   // what SDL expects rather than for what the window is.
   void shown_area(int& w, int& h) const;
-  // Takes the (new) window surface and draws the whole picture into it.
+  // The window surface as the presenter's canvas.
+  bool fresh(Fresh& f) override;
+  std::uint32_t* pixels(std::size_t& pitch) override;
+  void show(const Rect& r) override;
+  void show_pointer(bool shown) override;
+  // The surface changed: the whole picture again.
   void redraw_all();
-  void draw(const Rect& window_rect);
-  void update(const Rect& window_rect);
 
   const AppIdentity& identity_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's, valid until the next resize
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
-  bool surface_stale_ = true;
   int real_w_ = 0, real_h_ = 0;  // the window's size, as last asked
   bool want_full_ = false;
   // Without a window manager the window covers its display itself, and comes back here.
@@ -68,11 +66,7 @@ class SdlWindow {
   int checks_left_ = 0;
   std::int64_t next_check_ns_ = 0;
   SDL_Rect windowed_{};
-  int screen_w_ = 640, screen_h_ = 480;
-  ShownPicture shown_;
-  std::array<std::uint32_t, 16> colours_{};
-  Scaler scaler_;
-  int pointer_ = -1;  // as last applied: 0 hidden, 1 shown
+  Presenter presenter_{*this};
 };
 
 }  // namespace hv

@@ -7,18 +7,13 @@
 #include <map>
 #include <vector>
 
+#include "host/tone_record.hpp"
 #include "seam/host.hpp"
 
 namespace hv {
 
 // Thrown when a simulated run reaches its end (or can never see input again).
 struct SimEnd {};
-
-struct ToneRecord {
-  std::int64_t start_ns = 0;
-  std::int64_t end_ns = -1;  // -1 while sounding
-  double hz = 0;
-};
 
 class SimHost : public Host {
  public:

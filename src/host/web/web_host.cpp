@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "host/calendar.hpp"
 #include "host/web/web_keys.hpp"
 #include "host/web/web_page.hpp"
 #include "seam/framebuffer.hpp"
@@ -13,8 +13,6 @@
 namespace hv {
 
 namespace {
-
-constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
 // The one host on the page, for the audio stream's callback.
 WebHost* the_host = nullptr;
@@ -46,22 +44,14 @@ std::int64_t WebHost::monotonic_ns() { return static_cast<std::int64_t>(std::llr
 LocalTime WebHost::local_time() {
   int v[7] = {};
   page_local_time(v);
-  LocalTime t;
-  t.year = v[0];
-  t.month = v[1];
-  t.day = v[2];
-  t.hour = v[3];
-  t.minute = v[4];
-  t.second = std::min(v[5], 59);
-  t.nanos = static_cast<std::int64_t>(v[6]) * 1'000'000;
-  return t;
+  return calendar_time(v[0], v[1], v[2], v[3], v[4], v[5], static_cast<std::int64_t>(v[6]) * 1'000'000);
 }
 
-void WebHost::pump() {
+void WebHost::take_events() {
   // A new size first, so that the clicks after it are placed on the new picture.
   if (page_take_resize()) {
-    stale_ = true;
-    if (!shown_.empty()) redraw_all();
+    presenter_.mark_stale();
+    if (presenter_.has_picture()) presenter_.redraw_all();
   }
   PageEvent e;
   while (page_next_event(e)) {
@@ -77,9 +67,7 @@ void WebHost::pump() {
       read_browser_key(k, scratch_);
       pending_.insert(pending_.end(), scratch_.begin(), scratch_.end());
     } else if (e.kind == 2) {
-      // Where the picture is shown now, or where it will be once it is redrawn.
-      const Placement p = stale_ ? place_picture(canvas_w_, canvas_h_, screen_w_, screen_h_) : scaler_.placement();
-      const Point s = window_to_screen(p, screen_w_, screen_h_, e.x, e.y);
+      const Point s = presenter_.to_screen(canvas_w_, canvas_h_, e.x, e.y);
       InputEvent m;
       m.kind = EventKind::mouse;
       m.x = s.x;
@@ -90,44 +78,28 @@ void WebHost::pump() {
   }
 }
 
-void WebHost::sleep_ms(double ms) {
-  page_wait(ms);
-  pump();
+void WebHost::sleep_until(std::int64_t t) {
+  page_wait(t == never ? -1.0 : static_cast<double>(std::max<std::int64_t>(t - monotonic_ns(), 0)) / 1e6);
 }
 
-void WebHost::wait_until(std::int64_t deadline_ns) {
-  for (;;) {
-    pump();
-    if (!pending_.empty()) return;
-    const std::int64_t now = monotonic_ns();
-    speaker_.service(now);
-    if (now >= deadline_ns) return;
-    const std::int64_t until = std::min(deadline_ns, speaker_.next_service_ns());
-    page_wait(static_cast<double>(until - now) / 1e6);
-  }
-}
+void WebHost::wait_until(std::int64_t deadline_ns) { hv::wait_until(*this, deadline_ns); }
 
 void WebHost::yield(bool may_block) {
-  pump();
+  take_events();
   speaker_.service(monotonic_ns());
   if (!pending_.empty()) return;
   if (!may_block) {
     // One turn of the browser's event loop: the canvas shows, input comes in.
-    sleep_ms(0);
+    page_wait(0);
+    take_events();
     return;
   }
   // Idle: nothing changes on the screen until input arrives.
-  for (;;) {
-    const std::int64_t next = speaker_.next_service_ns();
-    const std::int64_t now = monotonic_ns();
-    sleep_ms(next == never ? -1.0 : static_cast<double>(std::max<std::int64_t>(next - now, 0)) / 1e6);
-    if (!pending_.empty()) return;
-    speaker_.service(monotonic_ns());
-  }
+  wait_for_input(*this);
 }
 
 bool WebHost::next_event(InputEvent& event) {
-  if (pending_.empty()) pump();
+  if (pending_.empty()) take_events();
   if (pending_.empty()) return false;
   event = pending_.front();
   pending_.pop_front();
@@ -135,47 +107,38 @@ bool WebHost::next_event(InputEvent& event) {
 }
 
 bool WebHost::open_display(int width, int height) {
-  if (width != screen_w_ || height != screen_h_ || shown_.empty()) {
-    screen_w_ = width;
-    screen_h_ = height;
-    shown_.resize(width, height);
-    stale_ = true;
-  }
+  presenter_.set_screen(width, height);
   return true;
 }
 
-void WebHost::present(const Framebuffer& fb, bool pointer_shown) {
-  if (fb.width() != screen_w_ || fb.height() != screen_h_) open_display(fb.width(), fb.height());
-  const Rect d = shown_.take(fb, stale_);
-  if (stale_) {
-    redraw_all();
-  } else if (!d.empty()) {
-    draw(scaler_.window_rect(d));
-  }
-  const int want = pointer_shown ? 1 : 0;
-  if (want != pointer_) {
-    page_pointer(pointer_shown);
-    pointer_ = want;
-  }
-}
+void WebHost::present(const Framebuffer& fb, bool pointer_shown) { presenter_.present(fb, pointer_shown); }
 
-void WebHost::redraw_all() {
+bool WebHost::fresh(Fresh& f) {
   page_canvas_size(canvas_w_, canvas_h_);
-  stale_ = false;
   pixels_.assign(static_cast<std::size_t>(canvas_w_) * static_cast<std::size_t>(canvas_h_), colours_[0]);
-  const Placement p = place_picture(canvas_w_, canvas_h_, screen_w_, screen_h_);
-  scaler_.configure(screen_w_, screen_h_, p);
-  page_placed(p.area.x0, p.area.y0, p.area.width(), p.area.height(), screen_w_, screen_h_, shown_.data(), palette_rgb_.data());
-  draw(Rect{0, 0, canvas_w_ - 1, canvas_h_ - 1});
+  f.width = f.shown_w = canvas_w_;
+  f.height = f.shown_h = canvas_h_;
+  f.colours = colours_;
+  return true;
 }
 
-void WebHost::draw(const Rect& r) {
-  if (r.empty() || pixels_.empty()) return;
-  scaler_.draw(shown_.data(), colours_, pixels_.data(), static_cast<std::size_t>(canvas_w_), r);
-  page_blit(pixels_.data(), canvas_w_, canvas_h_, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
+std::uint32_t* WebHost::pixels(std::size_t& pitch) {
+  pitch = static_cast<std::size_t>(canvas_w_);
+  return pixels_.empty() ? nullptr : pixels_.data();
+}
+
+void WebHost::show(const Rect& r) { page_blit(pixels_.data(), canvas_w_, canvas_h_, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1); }
+
+void WebHost::show_pointer(bool shown) { page_pointer(shown); }
+
+void WebHost::placed(const Placement& p) {
+  page_placed(p.area.x0, p.area.y0, p.area.width(), p.area.height(), presenter_.screen_w(), presenter_.screen_h(),
+              presenter_.picture(), palette_rgb_.data());
 }
 
 void WebHost::ended(int exit_code) { page_ended(exit_code); }
+
+void WebHost::full_screen_at_first_input() { page_full_screen_at_first_input(); }
 
 void WebHost::speaker_on(double hz) { speaker_.on(monotonic_ns(), hz); }
 

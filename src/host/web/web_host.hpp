@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "seam/host.hpp"
-#include "host/letterbox.hpp"
-#include "host/scaler.hpp"
-#include "host/shown_picture.hpp"
+#include "host/presenter.hpp"
+#include "host/waits.hpp"
 #include "host/web/web_speaker.hpp"
 
 namespace hv {
 
-class WebHost : public Host {
+class WebHost : public Host, private Canvas, private WaitSteps {
  public:
   WebHost();
 
@@ -32,29 +31,36 @@ class WebHost : public Host {
 
   // The program has ended with this exit code: the page says so.
   void ended(int exit_code);
+  // The page goes to full screen at the first key or tap, as a browser allows.
+  void full_screen_at_first_input();
 
   // The page's audio stream asks for its next samples.
   const float* fill_audio(int n) { return speaker_.fill(n, monotonic_ns()); }
 
  private:
   // Moves the page's events into the pending queue; redraws after a resize.
-  void pump();
-  void sleep_ms(double ms);
-  void redraw_all();
-  void draw(const Rect& canvas_rect);
+  void take_events() override;
+  // The other steps of the waits.
+  std::int64_t now_ns() override { return monotonic_ns(); }
+  bool input_pending() const override { return !pending_.empty(); }
+  void service(std::int64_t now) override { speaker_.service(now); }
+  std::int64_t next_service_ns() const override { return speaker_.next_service_ns(); }
+  void sleep_until(std::int64_t t) override;
+  // The page's canvas as the presenter's.
+  bool fresh(Fresh& f) override;
+  std::uint32_t* pixels(std::size_t& pitch) override;
+  void show(const Rect& r) override;
+  void show_pointer(bool shown) override;
+  void placed(const Placement& p) override;
 
   std::deque<InputEvent> pending_;
   std::vector<InputEvent> scratch_;
   WebSpeaker speaker_;
-  int screen_w_ = 640, screen_h_ = 480;
   int canvas_w_ = 0, canvas_h_ = 0;
-  bool stale_ = true;                // the canvas needs the whole picture
-  ShownPicture shown_;
   std::vector<std::uint32_t> pixels_;  // the canvas, RGBA
   std::array<std::uint32_t, 16> colours_{};
   std::array<std::uint8_t, 48> palette_rgb_{};
-  Scaler scaler_;
-  int pointer_ = -1;
+  Presenter presenter_{*this};
 };
 
 }  // namespace hv

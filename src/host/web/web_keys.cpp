@@ -4,21 +4,13 @@
 #include <array>
 #include <utility>
 
+#include "host/key_rules.hpp"
 #include "seam/cp437.hpp"
 #include "seam/pc_keys.hpp"
 
 namespace hv {
 
 namespace {
-
-// Keys whose character does not depend on the layout.
-std::uint8_t fixed_character(std::string_view code) {
-  if (code == "Enter" || code == "NumpadEnter") return 13;
-  if (code == "Escape") return 27;
-  if (code == "Backspace") return 8;
-  if (code == "Tab") return 9;
-  return 0;
-}
 
 // The one character a key typed, or none (named keys such as "F1", "Dead").
 bool single_character(std::string_view key, char32_t& c) {
@@ -58,38 +50,31 @@ std::uint8_t pc_scan_code_of(std::string_view code) {
   for (const auto& [browser, c] : by_character) {
     if (code == browser) return typing(c);
   }
-  // The keypad, and the key beside the left Shift on a German keyboard.
-  static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 16> others{{
-      {"IntlBackslash", 86}, {"NumpadDivide", 53}, {"NumpadMultiply", 55}, {"NumpadSubtract", 74},
-      {"NumpadAdd", 78},     {"Numpad1", 79},      {"Numpad2", 80},        {"Numpad3", 81},
-      {"Numpad4", 75},       {"Numpad5", 76},      {"Numpad6", 77},        {"Numpad7", 71},
-      {"Numpad8", 72},       {"Numpad9", 73},      {"Numpad0", 82},        {"NumpadDecimal", 83},
+  if (code == "IntlBackslash") return scan::less_greater;
+  // The keypad.
+  if (code.size() == 7 && code.substr(0, 6) == "Numpad" && code[6] >= '0' && code[6] <= '9') return keypad_scan(code[6]);
+  static constexpr std::array<std::pair<std::string_view, char>, 5> keypad{{
+      {"NumpadDivide", '/'}, {"NumpadMultiply", '*'}, {"NumpadSubtract", '-'}, {"NumpadAdd", '+'}, {"NumpadDecimal", '.'},
   }};
-  for (const auto& [browser, scan] : others) {
-    if (code == browser) return scan;
+  for (const auto& [browser, c] : keypad) {
+    if (code == browser) return keypad_scan(c);
   }
   return 0;
 }
 
 void read_browser_key(const BrowserKey& k, std::vector<InputEvent>& out) {
-  if (k.code == "F11" || (k.alt && (k.code == "Enter" || k.code == "NumpadEnter"))) return;
-  if (k.code == "Pause" || k.code == "Cancel" || k.key == "Cancel") {
-    if (k.ctrl) {
-      InputEvent b;
-      b.kind = EventKind::break_request;
-      out.push_back(b);
-    }
-    return;
-  }
   const std::uint8_t scan = pc_scan_code_of(k.code);
+  KeyPress press;
+  press.scan = scan;
+  press.break_key = k.code == "Pause" || k.code == "Cancel" || k.key == "Cancel";
+  const bool letter = k.key.size() == 1 && ((k.key[0] >= 'a' && k.key[0] <= 'z') || (k.key[0] >= 'A' && k.key[0] <= 'Z'));
+  press.letter = letter ? static_cast<char>(k.key[0] | 0x20) : 0;
+  press.ctrl = k.ctrl;
+  press.alt = k.alt;
+  // The page keeps the full-screen keys for itself.
+  if (apply_key_rules(press, out) != KeyRule::not_covered) return;
   char32_t c = 0;
-  if (const std::uint8_t ch = fixed_character(k.code)) {
-    out.push_back(InputEvent::key(ch, scan));
-  } else if (k.ctrl && k.key.size() == 1 && ((k.key[0] >= 'a' && k.key[0] <= 'z') || (k.key[0] >= 'A' && k.key[0] <= 'Z'))) {
-    // Control letters: the keyboard gives their control codes 1 to 26.
-    const char lower = static_cast<char>(k.key[0] | 0x20);
-    out.push_back(InputEvent::key(static_cast<std::uint8_t>(lower - 'a' + 1), scan));
-  } else if (single_character(k.key, c)) {
+  if (single_character(k.key, c)) {
     // A character the code page lacks still counts as a key, as in the window.
     const std::uint8_t typed = cp437_from_unicode(c);
     if (typed != 0 || scan != 0) out.push_back(InputEvent::key(typed, scan));

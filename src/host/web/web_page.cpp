@@ -15,6 +15,7 @@ double hv_page_audio_open();
 void hv_page_tone(double on_frame, double off_frame, double hz, double on_ms, double off_ms, double rate);
 void hv_page_audio_close();
 void hv_page_ended(int code);
+void hv_page_full_screen_at_first_input();
 }
 
 namespace hv {
@@ -63,5 +64,6 @@ void page_tone(double on_frame, double off_frame, double hz, std::int64_t on_ns,
   hv_page_tone(on_frame, off_frame, hz, static_cast<double>(on_ns) / 1e6, static_cast<double>(off_ns) / 1e6, rate);
 }
 void page_ended(int exit_code) { hv_page_ended(exit_code); }
+void page_full_screen_at_first_input() { hv_page_full_screen_at_first_input(); }
 
 }  // namespace hv

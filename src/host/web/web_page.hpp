@@ -32,5 +32,7 @@ double page_audio_open();
 void page_tone(double on_frame, double off_frame, double hz, std::int64_t on_ns, std::int64_t off_ns, double rate);
 void page_audio_close();
 void page_ended(int exit_code);
+// Browsers switch to full screen only in answer to a key or a tap: at the first one.
+void page_full_screen_at_first_input();
 
 }  // namespace hv

@@ -37,4 +37,5 @@ mergeInto(LibraryManager.library, {
     Module.hv.tone({ onFrame: onFrame, offFrame: offFrame, hz: hz, onMs: onMs, offMs: offMs, rate: rate });
   },
   hv_page_ended: function (code) { Module.hv.ended(code); },
+  hv_page_full_screen_at_first_input: function () { Module.hv.fullScreenAtFirstInput(); },
 });

@@ -1,0 +1,49 @@
+#include "host/speaker_session.hpp"
+
+namespace hv {
+
+void SpeakerSession::begin(std::int64_t anchor_ns, double rate) {
+  std::lock_guard lock(mutex_);
+  stream_.start(anchor_ns, rate);
+  open_ = true;
+}
+
+void SpeakerSession::end() {
+  open_ = false;
+  sounding_ = false;
+}
+
+void SpeakerSession::on(std::int64_t ns, double hz) {
+  if (!open_) return;
+  std::lock_guard lock(mutex_);
+  stream_.on(ns, hz);
+  sounding_ = true;
+}
+
+void SpeakerSession::off(std::int64_t ns) {
+  if (!open_ || !sounding_) return;
+  std::lock_guard lock(mutex_);
+  stream_.off(ns);
+  sounding_ = false;
+  next_service_ = ns + close_after_ns;
+}
+
+bool SpeakerSession::due_to_close(std::int64_t now) {
+  if (!open_ || sounding_ || now < next_service_) return false;
+  if (played_out()) return true;
+  next_service_ = now + 50'000'000;  // the device is behind; look again soon
+  return false;
+}
+
+bool SpeakerSession::played_out() const {
+  std::lock_guard lock(mutex_);
+  return stream_.played_out();
+}
+
+void SpeakerSession::render(std::int16_t* out, int n, std::int64_t called_ns,
+                            const std::function<void(const ToneRecord&)>& placed) {
+  std::lock_guard lock(mutex_);
+  stream_.render(out, n, called_ns, placed);
+}
+
+}  // namespace hv

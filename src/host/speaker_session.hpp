@@ -1,0 +1,55 @@
+// The speaker on an audio device that is open only while tones sound and for a short
+// while after, since an open device wakes the process many times a second even when
+// it plays nothing. The host opens and closes the device; this keeps the tones, the
+// stream they are placed in, and when the device may close.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
+
+#include "host/tone_record.hpp"
+#include "host/tone_stream.hpp"
+
+namespace hv {
+
+class SpeakerSession {
+ public:
+  static constexpr std::int64_t close_after_ns = 500'000'000;
+
+  SpeakerSession(double rate, double level, std::int64_t latency_ns) : stream_(rate, level, latency_ns) {}
+
+  // The device is opening at the rate: its first sample plays the latency after anchor_ns.
+  void begin(std::int64_t anchor_ns, double rate);
+  // The device has closed.
+  void end();
+  bool is_open() const { return open_; }
+  bool sounding() const { return sounding_; }
+
+  // While the device is open.
+  void on(std::int64_t ns, double hz);
+  void off(std::int64_t ns);
+  // True when the device should close now: silent for a while, and all played out.
+  bool due_to_close(std::int64_t now_ns);
+  // When due_to_close next has something to look at.
+  std::int64_t next_service_ns() const {
+    return open_ && !sounding_ ? next_service_ : std::numeric_limits<std::int64_t>::max();
+  }
+  bool played_out() const;
+  // Set by begin; the device's callback may ask while it renders.
+  double rate() const { return stream_.rate(); }
+
+  // The device's callback: the next n samples, asked for at called_ns; reports the
+  // tone whose start or end was placed in them.
+  void render(std::int16_t* out, int n, std::int64_t called_ns, const std::function<void(const ToneRecord&)>& placed);
+
+ private:
+  bool open_ = false;
+  bool sounding_ = false;
+  std::int64_t next_service_ = 0;
+  mutable std::mutex mutex_;  // the stream, between the program and the audio thread
+  ToneStream stream_;
+};
+
+}  // namespace hv
