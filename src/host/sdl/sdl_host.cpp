@@ -41,6 +41,17 @@ constexpr std::int64_t windowless_slice_ns = 20'000'000;
 // The exit status when the X server goes away under the program (EX_IOERR).
 constexpr int lost_display_status = 74;
 
+// The displays the environment names, for a message that none could be opened.
+std::string named_displays() {
+  std::string named;
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(var);
+    if (value == nullptr || *value == '\0') continue;
+    named += (named.empty() ? "" : " or ") + std::string(var) + "=" + value;
+  }
+  return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "cannot open " + named;
+}
+
 }  // namespace
 
 struct SdlHost::Impl {
@@ -279,15 +290,16 @@ bool SdlHost::open_display(int width, int height) {
   if (!m.video) {
     watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), SDL_GetError());
+      std::fprintf(stderr, "%s: no display (%s: %s)\n", m.identity.name.c_str(), named_displays().c_str(),
+                   SDL_GetError());
       return false;
     }
     // Without a display SDL falls back to drivers that show nothing; a clock nobody
     // can see is no display, unless someone asked for such a driver by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
-      std::fprintf(stderr, "%s: no display (only SDL's %s video driver could start)\n", m.identity.name.c_str(),
-                   driver.c_str());
+      std::fprintf(stderr, "%s: no display (%s; only SDL's %s video driver could start)\n",
+                   m.identity.name.c_str(), named_displays().c_str(), driver.c_str());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
