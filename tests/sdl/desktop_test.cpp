@@ -1,0 +1,101 @@
+// The real program on a desktop that works against it: a session bus that never
+// answers, a window destroyed by another program, X screens of every depth.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <cstring>
+#include <thread>
+
+#include "sdl/x_server.hpp"
+#include "temp_dir.hpp"
+
+namespace hv::test {
+namespace {
+
+// A Unix socket that takes every connection and never says a word, as a frozen bus does.
+class SilentSocket {
+ public:
+  explicit SilentSocket(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0) {
+      ADD_FAILURE() << "cannot listen on " << path;
+      return;
+    }
+    thread_ = std::thread([this] {
+      std::vector<int> taken;
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) == 1) taken.push_back(accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+      }
+      for (const int c : taken) close(c);
+    });
+  }
+  ~SilentSocket() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentSocket(const SilentSocket&) = delete;
+  SilentSocket& operator=(const SilentSocket&) = delete;
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(SdlDesktop, ASessionBusThatNeverAnswersDoesNotHoldUpTheStart) {
+  XServer server;
+  HV_REQUIRE_X(server);
+  const TestDir dir;
+  const std::string silent = dir.file("silent_bus");
+  const SilentSocket bus(silent);
+  struct Case {
+    std::string address;
+    const char* said;  // the one line, or nullptr
+  };
+  std::vector<Case> cases{{"unix:path=" + silent, "Horavant: the D-Bus session bus does not answer; running without it"},
+                          {"unix:path=" + dir.file("no_bus"), nullptr}};
+  // And a bus that answers, taken as ever, without a word.
+  std::unique_ptr<Child> daemon;
+  if (on_path("dbus-daemon")) {
+    daemon = std::make_unique<Child>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address",
+                                                              "--address=unix:path=" + dir.file("real_bus")},
+                                     EnvChanges{});
+    const std::optional<std::string> address = daemon->line(10000);
+    ASSERT_TRUE(address.has_value()) << daemon->err();
+    cases.push_back({*address, nullptr});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    EnvChanges env = server.env();
+    env.emplace_back("DBUS_SESSION_BUS_ADDRESS", c.address);
+    Child horavant({HV_HORAVANT}, env);
+    EXPECT_NE(server.horavant_window(), 0u) << "no window";
+    kill(horavant.pid(), SIGTERM);
+    EXPECT_EQ(horavant.wait(5000), 143);
+    const std::string err = own_lines(horavant.err());
+    if (c.said) {
+      EXPECT_EQ(err.rfind(c.said, 0), 0u) << err;
+      EXPECT_EQ(lines(err), 1u) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+  if (daemon) kill(daemon->pid(), SIGTERM);
+}
+
+}  // namespace
+}  // namespace hv::test
