@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <cstring>
 #include <thread>
@@ -95,6 +96,37 @@ TEST(SdlDesktop, ASessionBusThatNeverAnswersDoesNotHoldUpTheStart) {
     }
   }
   if (daemon) kill(daemon->pid(), SIGTERM);
+}
+
+// Takes screenshots of the window until one shows something other than black.
+bool picture_shown(const XServer& x, unsigned long window) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    const Shot s = screenshot(x, window);
+    if (std::any_of(s.rgb.begin(), s.rgb.end(), [](std::uint32_t p) { return p != 0; })) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+TEST(SdlDesktop, AWindowDestroyedByAnotherProgramEndsWithTheProgramsOwnLine) {
+  XServer server;
+  HV_REQUIRE_X(server);
+  // Waiting for a key on the title screen, and drawing the clock every second.
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{HV_HORAVANT},
+                                               std::vector<std::string>{HV_HORAVANT, "--clock"}}) {
+    SCOPED_TRACE(argv.back());
+    EnvChanges env = server.env();
+    Child horavant(argv, env);
+    const unsigned long window = server.horavant_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(picture_shown(server, window));
+    server.tool({"xdotool", "windowclose", std::to_string(window)});
+    EXPECT_EQ(horavant.wait(10000), 74);
+    const std::string err = own_lines(horavant.err());
+    EXPECT_EQ(err, "Horavant: the window was destroyed by another program\n");
+    EXPECT_EQ(horavant.out(), "");
+  }
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ void sleep_until_ns(std::int64_t t) {
 constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 // Without a window nothing can wake a wait early, so it looks for signals this often.
 constexpr std::int64_t windowless_slice_ns = 20'000'000;
-// The exit status when the X server goes away under the program (EX_IOERR).
+// The exit status when the X server goes away under the program, or the window
+// under it (EX_IOERR).
 constexpr int lost_display_status = 74;
 
 // The displays the environment names, for a message that none could be opened.
@@ -131,6 +132,7 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
       if (keys.read(e, scratch) == KeyReader::HostKey::toggle_full_screen) toggle_pending = !toggle_pending;
       pending.insert(pending.end(), scratch.begin(), scratch.end());
       break;
+    case SDL_SYSWMEVENT: x_note_event(e.syswm.msg); break;
     case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -159,9 +161,14 @@ void SdlHost::Impl::pump() {
 
 void SdlHost::Impl::check_end() {
   const int sig = signals.caught();
-  if (sig == 0 && !quit) return;
+  const bool destroyed = sig == 0 && x_window_destroyed();
+  if (sig == 0 && !quit && !destroyed) return;
   stopped = true;
   silence();
+  if (destroyed) {
+    std::fprintf(stderr, "%s: the window was destroyed by another program\n", identity.name.c_str());
+    throw HostStop{lost_display_status};
+  }
   throw HostStop{sig != 0 ? 128 + sig : 0};
 }
 

@@ -26,6 +26,7 @@ SdlWindow::~SdlWindow() {
     // them arrive before the window is gone: else X may end the process with BadWindow.
     SDL_HideWindow(window_);
     SDL_PumpEvents();
+    x_watch_window(nullptr);
     SDL_DestroyWindow(window_);
   }
 }
@@ -55,6 +56,7 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
       return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    x_watch_window(window_);
     set_icon();
     ask_real_size();
     surface_stale_ = true;

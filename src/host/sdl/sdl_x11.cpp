@@ -17,8 +17,14 @@ std::string lost_name;
 int lost_code = 1;
 void (*lost_hook)() = nullptr;
 XErrorHandler earlier_handler = nullptr;
+XID watched = None;
+bool destroyed = false;
 
 int on_x_error(Display* d, XErrorEvent* e) {
+  if (watched != None && e->resourceid == watched && (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+    destroyed = true;
+    return 0;
+  }
   if (e->error_code == BadWindow) return 0;
   return earlier_handler ? earlier_handler(d, e) : 0;
 }
@@ -68,6 +74,22 @@ void watch_x_connection(const std::string& program_name, int exit_code, void (*o
   if (before != on_x_error) earlier_handler = before;
   XSetIOErrorHandler(on_x_io_error);
 }
+
+void x_watch_window(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = None;
+  watched = x_handles(window, d, w) ? w : None;
+  // Every X event then comes as an SDL event too: the only way SDL tells of a DestroyNotify.
+  if (watched != None) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void x_note_event(const SDL_SysWMmsg* msg) {
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || watched == None) return;
+  const XEvent& e = msg->msg.x11.event;
+  if (e.type == DestroyNotify && e.xdestroywindow.window == watched) destroyed = true;
+}
+
+bool x_window_destroyed() { return destroyed; }
 
 bool x_window_size(SDL_Window* window, int& w, int& h) {
   Display* d = nullptr;

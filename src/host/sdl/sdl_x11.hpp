@@ -15,6 +15,15 @@ namespace hv {
 // exit_code, after on_lost. Called before SDL's video starts.
 void watch_x_connection(const std::string& program_name, int exit_code, void (*on_lost)());
 
+// The program's window from now on (nullptr: none, before it goes), so that its
+// destruction by another program is noticed: by the X event that tells, and by the
+// server refusing a request on it (then not fatal).
+void x_watch_window(SDL_Window* window);
+// Looks at an X event that SDL passed on (SDL_SYSWMEVENT).
+void x_note_event(const SDL_SysWMmsg* msg);
+// Whether another program destroyed the watched window.
+bool x_window_destroyed();
+
 // The window's size as the X server has it now, in pixels.
 bool x_window_size(SDL_Window* window, int& w, int& h);
 
