@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "host/letterbox.hpp"
 #include "sdl/x_server.hpp"
 #include "temp_dir.hpp"
 
@@ -126,6 +127,65 @@ TEST(SdlDesktop, AWindowDestroyedByAnotherProgramEndsWithTheProgramsOwnLine) {
     const std::string err = own_lines(horavant.err());
     EXPECT_EQ(err, "Horavant: the window was destroyed by another program\n");
     EXPECT_EQ(horavant.out(), "");
+  }
+}
+
+// The palette colour nearest to a shot's pixel: a screen of 15 or 16 bits holds
+// each colour a little off.
+int nearest_colour(std::uint32_t pixel) {
+  int best = -1;
+  long best_distance = 0;
+  for (int c = 0; c < 16; ++c) {
+    const std::uint32_t want = rgb(static_cast<std::uint8_t>(c));
+    long d = 0;
+    for (const int shift : {16, 8, 0}) {
+      const long diff = static_cast<long>((pixel >> shift) & 0xFF) - static_cast<long>((want >> shift) & 0xFF);
+      d += diff * diff;
+    }
+    if (best < 0 || d < best_distance) {
+      best = c;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+TEST(SdlDesktop, TheTitleShowsOnEveryDepthOrSaysWhyNot) {
+  struct Case {
+    int depth;
+    bool shown;  // else: no visual that SDL can draw on, said in one line
+  };
+  for (const Case c : {Case{8, false}, Case{15, true}, Case{16, true}, Case{24, true}, Case{30, true}}) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth));
+    XServer server({1024, 768, false, c.depth});
+    HV_REQUIRE_X(server);
+    Child horavant({HV_HORAVANT}, server.env());
+    if (!c.shown) {
+      EXPECT_EQ(horavant.wait(20000), 61);
+      EXPECT_EQ(horavant.out(), "Horavant Runtime Error  061\n");
+      const std::string err = own_lines(horavant.err());
+      EXPECT_EQ(lines(err), 1u) << err;
+      EXPECT_NE(err.find("has depth 8 and no visual SDL can draw a window on"), std::string::npos) << err;
+      continue;
+    }
+    const unsigned long window = server.horavant_window();
+    ASSERT_NE(window, 0u);
+    // The small clock's red face on the panel's dark grey, at the centre of screen pixels.
+    const auto at = [](const Shot& s, int x, int y) {
+      const Rect a = place_picture(s.w, s.h, 640, 350).area;
+      return nearest_colour(s.at(a.x0 + (2 * x + 1) * a.width() / 1280, a.y0 + (2 * y + 1) * a.height() / 700));
+    };
+    Shot s;
+    bool title = false;
+    for (int i = 0; i < 200 && !title; ++i) {
+      s = screenshot(server, window);
+      title = s.w > 0 && at(s, 245, 185) == 4 && at(s, 100, 100) == 8;
+      if (!title) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(title) << "shot " << s.w << " x " << s.h;
+    kill(horavant.pid(), SIGTERM);
+    EXPECT_EQ(horavant.wait(5000), 143);
+    EXPECT_EQ(own_lines(horavant.err()), "");
   }
 }
 

@@ -312,6 +312,15 @@ bool SdlHost::open_display(int width, int height) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
+    // A screen of a depth SDL cannot draw on may offer a visual it can.
+    std::string why;
+    const int picked = driver == "x11" ? x_pick_visual(why) : 0;
+    if (picked > 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (picked < 0 || (picked > 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
+      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), picked < 0 ? why.c_str() : SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
     m.video = true;
     m.signals.wake_sdl(true);
   }

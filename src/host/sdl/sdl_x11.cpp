@@ -4,10 +4,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cstdio>
+#include <cstdlib>
 
 namespace hv {
 
@@ -61,7 +64,60 @@ Window window_property(Display* d, Window w, Atom property) {
   return found;
 }
 
+// The pixel format SDL gives a window of that visual, read as SDL reads it: the
+// depth as bits per pixel, but 24 as the server stores it, and alpha beside 32.
+Uint32 sdl_format(Display* d, const XVisualInfo& v) {
+  int bpp = v.depth;
+  if (v.depth == 24) {
+    int n = 0;
+    if (XPixmapFormatValues* f = XListPixmapFormats(d, &n)) {
+      for (int i = 0; i < n; ++i) {
+        if (f[i].depth == 24) bpp = f[i].bits_per_pixel;
+      }
+      XFree(f);
+    }
+  }
+  const auto rgb = static_cast<Uint32>(v.red_mask | v.green_mask | v.blue_mask);
+  return SDL_MasksToPixelFormatEnum(bpp, static_cast<Uint32>(v.red_mask), static_cast<Uint32>(v.green_mask),
+                                    static_cast<Uint32>(v.blue_mask), v.depth == 32 ? ~rgb : 0);
+}
+
 }  // namespace
+
+int x_pick_visual(std::string& why) {
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && SDL_ISPIXELFORMAT_PACKED(mode.format)) return 0;
+  if (SDL_getenv("SDL_VIDEO_X11_VISUALID")) return 0;  // chosen by the user
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return 0;
+  XVisualInfo want{};
+  want.screen = DefaultScreen(d);
+  want.c_class = TrueColor;
+  int n = 0;
+  XVisualInfo* visuals = XGetVisualInfo(d, VisualScreenMask | VisualClassMask, &want, &n);
+  // The most colour bits; of equals, the one without alpha.
+  VisualID best = 0;
+  std::size_t best_bits = 0;
+  for (int i = 0; i < n; ++i) {
+    const XVisualInfo& v = visuals[i];
+    if (!SDL_ISPIXELFORMAT_PACKED(sdl_format(d, v))) continue;
+    const std::size_t bits = std::bitset<64>(v.red_mask | v.green_mask | v.blue_mask).count();
+    if (bits > best_bits || (bits == best_bits && v.depth != 32)) {
+      best = v.visualid;
+      best_bits = bits;
+    }
+  }
+  if (visuals) XFree(visuals);
+  const int depth = DefaultDepth(d, DefaultScreen(d));
+  const std::string name = DisplayString(d);
+  XCloseDisplay(d);
+  if (best == 0) {
+    why = "the X screen " + name + " has depth " + std::to_string(depth) + " and no visual SDL can draw a window on";
+    return -1;
+  }
+  setenv("SDL_VIDEO_X11_VISUALID", std::to_string(best).c_str(), 1);
+  return 1;
+}
 
 void watch_x_connection(const std::string& program_name, int exit_code, void (*on_lost)()) {
   lost_name = program_name;

@@ -24,6 +24,12 @@ void x_note_event(const SDL_SysWMmsg* msg);
 // Whether another program destroyed the watched window.
 bool x_window_destroyed();
 
+// With SDL's video started on X11: when SDL cannot draw on the screen's own visual
+// (depth 30 or 8), names a TrueColor visual of the screen that it can draw on in
+// SDL_VIDEO_X11_VISUALID, which SDL reads as its video starts. 1: named (the video
+// must start again), 0: nothing to do, -1: there is none, and why says so.
+int x_pick_visual(std::string& why);
+
 // The window's size as the X server has it now, in pixels.
 bool x_window_size(SDL_Window* window, int& w, int& h);
 
