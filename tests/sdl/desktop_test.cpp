@@ -56,7 +56,9 @@ class SilentSocket {
   std::thread thread_;
 };
 
-std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(SdlDesktop, ASessionBusThatNeverAnswersDoesNotHoldUpTheStart) {
   XServer server;
@@ -68,8 +70,9 @@ TEST(SdlDesktop, ASessionBusThatNeverAnswersDoesNotHoldUpTheStart) {
     std::string address;
     const char* said;  // the one line, or nullptr
   };
-  std::vector<Case> cases{{"unix:path=" + silent, "Horavant: the D-Bus session bus does not answer; running without it"},
-                          {"unix:path=" + dir.file("no_bus"), nullptr}};
+  std::vector<Case> cases{
+      {"unix:path=" + silent, "Horavant: the D-Bus session bus does not answer; running without it"},
+      {"unix:path=" + dir.file("no_bus"), nullptr}};
   // And a bus that answers, taken as ever, without a word.
   std::unique_ptr<Child> daemon;
   if (on_path("dbus-daemon")) {
@@ -96,7 +99,6 @@ TEST(SdlDesktop, ASessionBusThatNeverAnswersDoesNotHoldUpTheStart) {
       EXPECT_EQ(err, "");
     }
   }
-  if (daemon) kill(daemon->pid(), SIGTERM);
 }
 
 // Takes screenshots of the window until one shows something other than black.

@@ -39,7 +39,8 @@ XServer::XServer(ScreenSetup setup) {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 2);
     const std::string out = std::to_string(fd[1]);
-    const std::string screen = std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x" + std::to_string(setup.depth);
+    const std::string screen =
+        std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x" + std::to_string(setup.depth);
     execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
