@@ -6,7 +6,7 @@ packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxss-dev libdbus-1-
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils imagemagick sox desktop-file-utils man-db cppcheck clang)
   # The package and its checks; a window manager for the full-screen test.
-  packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils)
+  packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils dbus-daemon)
 fi
 missing=()
 for p in "${packages[@]}"; do

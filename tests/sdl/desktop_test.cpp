@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstring>
 #include <thread>
 
@@ -60,33 +59,32 @@ std::size_t lines(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-TEST(SdlDesktop, ASessionBusThatNeverAnswersDoesNotHoldUpTheStart) {
+TEST(SdlDesktop, ABusThatNeverAnswersDoesNotHoldUpTheStart) {
+  if (!on_path("dbus-daemon")) {
+    if (std::getenv("CI")) FAIL() << "dbus-daemon is missing: apt-get install dbus-daemon";
+    GTEST_SKIP() << "dbus-daemon is missing: apt-get install dbus-daemon";
+  }
   XServer server;
   HV_REQUIRE_X(server);
   const TestDir dir;
-  const std::string silent = dir.file("silent_bus");
-  const SilentSocket bus(silent);
+  const std::string silent = "unix:path=" + dir.file("silent_bus"), none = "unix:path=" + dir.file("no_bus");
+  const SilentSocket bus(dir.file("silent_bus"));
+  // A bus that answers: SDL goes on to the system bus only after the session bus.
+  Child daemon(
+      {"dbus-daemon", "--session", "--nofork", "--print-address", "--address=unix:path=" + dir.file("real_bus")}, {});
+  const std::optional<std::string> real = daemon.line(10000);
+  ASSERT_TRUE(real.has_value()) << daemon.err();
   struct Case {
-    std::string address;
+    std::string session, system;
     const char* said;  // the one line, or nullptr
   };
-  std::vector<Case> cases{
-      {"unix:path=" + silent, "Horavant: the D-Bus session bus does not answer; running without it"},
-      {"unix:path=" + dir.file("no_bus"), nullptr}};
-  // And a bus that answers, taken as ever, without a word.
-  std::unique_ptr<Child> daemon;
-  if (on_path("dbus-daemon")) {
-    daemon = std::make_unique<Child>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address",
-                                                              "--address=unix:path=" + dir.file("real_bus")},
-                                     EnvChanges{});
-    const std::optional<std::string> address = daemon->line(10000);
-    ASSERT_TRUE(address.has_value()) << daemon->err();
-    cases.push_back({*address, nullptr});
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.address);
+  for (const Case& c : {Case{silent, none, "Horavant: the D-Bus session bus does not answer; running without it"},
+                        Case{*real, silent, "Horavant: the D-Bus system bus does not answer; running without it"},
+                        Case{none, none, nullptr}, Case{*real, none, nullptr}}) {
+    SCOPED_TRACE(c.session + " " + c.system);
     EnvChanges env = server.env();
-    env.emplace_back("DBUS_SESSION_BUS_ADDRESS", c.address);
+    env.emplace_back("DBUS_SESSION_BUS_ADDRESS", c.session);
+    env.emplace_back("DBUS_SYSTEM_BUS_ADDRESS", c.system);
     Child horavant({HV_HORAVANT}, env);
     EXPECT_NE(server.horavant_window(), 0u) << "no window";
     kill(horavant.pid(), SIGTERM);

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "host/sdl/sdl_dbus.hpp"
 #include "host/sdl/sdl_keys.hpp"
-#include "host/sdl/sdl_session_bus.hpp"
 #include "host/sdl/sdl_signals.hpp"
 #include "host/sdl/sdl_speaker.hpp"
 #include "host/sdl/sdl_trace.hpp"
@@ -199,7 +199,7 @@ SdlHost::SdlHost(AppIdentity identity) {
   // A window surface without OpenGL behind it: far less memory, threads and CPU.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  hide_silent_session_bus(impl_->identity.name);
+  hide_silent_buses(impl_->identity.name);
   SDL_Init(0);
   Impl::live = impl_.get();
 }

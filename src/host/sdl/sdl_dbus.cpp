@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_session_bus.hpp"
+#include "host/sdl/sdl_dbus.hpp"
 
 #include <dbus/dbus.h>
 #include <sys/stat.h>
@@ -22,13 +22,8 @@ using steady = std::chrono::steady_clock;
 // A working bus answers in milliseconds; this leaves room for a busy machine.
 constexpr auto answer_within = std::chrono::seconds(3);
 
-// The bus libdbus would connect SDL to: the one named, else the user's own socket.
-std::string session_address() {
-  const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (named != nullptr && *named != '\0') return named;
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir == nullptr || *dir == '\0') return "";
-  const std::string path = std::string(dir) + "/bus";
+// A Unix socket as a D-Bus address; empty when there is no socket there.
+std::string local_socket(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return "";
   char* escaped = dbus_address_escape_value(path.c_str());
@@ -36,6 +31,18 @@ std::string session_address() {
   std::string address = std::string("unix:path=") + escaped;
   dbus_free(escaped);
   return address;
+}
+
+// The bus libdbus would connect SDL to: the one the variable names, else its socket.
+std::string bus_address(const char* variable, const std::string& fallback_socket) {
+  const char* named = std::getenv(variable);
+  if (named != nullptr && *named != '\0') return named;
+  return fallback_socket.empty() ? "" : local_socket(fallback_socket);
+}
+
+std::string user_bus_socket() {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  return dir != nullptr && *dir != '\0' ? std::string(dir) + "/bus" : "";
 }
 
 // Whether the bus answers the greeting every client sends first, by the deadline.
@@ -82,31 +89,47 @@ void ask(Probe& probe, const std::string& address, steady::time_point deadline) 
 
 }  // namespace
 
-void hide_silent_session_bus(const std::string& program_name) {
-  const std::string address = session_address();
-  if (address.empty() || !dbus_threads_init_default()) return;
-  // Asked from a thread of its own: connecting has no deadline of its own.
-  auto probe = std::make_shared<Probe>();
+void hide_silent_buses(const std::string& program_name) {
+  struct Bus {
+    const char* variable;
+    std::string address;
+    const char* said;
+    std::shared_ptr<Probe> probe;
+    std::thread asker;
+  };
+  Bus buses[] = {
+      {"DBUS_SESSION_BUS_ADDRESS", bus_address("DBUS_SESSION_BUS_ADDRESS", user_bus_socket()),
+       "the D-Bus session bus does not answer; running without it (no input method such as IBus)", nullptr, {}},
+      {"DBUS_SYSTEM_BUS_ADDRESS", bus_address("DBUS_SYSTEM_BUS_ADDRESS", "/var/run/dbus/system_bus_socket"),
+       "the D-Bus system bus does not answer; running without it", nullptr, {}}};
+  if (!dbus_threads_init_default()) return;
+  // Both asked at once, each from a thread of its own: connecting has no deadline of its own.
   const steady::time_point deadline = steady::now() + answer_within;
-  std::thread asker([probe, address, deadline] { ask(*probe, address, deadline); });
-  bool done = false, answered = false;
-  {
-    std::unique_lock lock(probe->mutex);
-    probe->cv.wait_until(lock, deadline + std::chrono::milliseconds(250), [&] { return probe->done; });
-    done = probe->done;
-    answered = probe->answered;
+  for (Bus& b : buses) {
+    if (b.address.empty()) continue;
+    b.probe = std::make_shared<Probe>();
+    b.asker = std::thread([probe = b.probe, address = b.address, deadline] { ask(*probe, address, deadline); });
   }
-  if (done) {
-    asker.join();
-  } else {
-    asker.detach();  // held in connecting; it ends with the process
+  for (Bus& b : buses) {
+    if (!b.probe) continue;
+    bool done = false, answered = false;
+    {
+      std::unique_lock lock(b.probe->mutex);
+      b.probe->cv.wait_until(lock, deadline + std::chrono::milliseconds(250), [&] { return b.probe->done; });
+      done = b.probe->done;
+      answered = b.probe->answered;
+    }
+    if (done) {
+      b.asker.join();
+    } else {
+      b.asker.detach();  // held in connecting; it ends with the process
+    }
+    if (done && answered) continue;
+    // An address of no transport: SDL's connection fails at once, now and on every
+    // later start of a subsystem. (Unset, libdbus would look for the same bus again.)
+    setenv(b.variable, "disabled:", 1);
+    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), b.said);
   }
-  if (done && answered) return;
-  // An address of no transport: SDL's connection fails at once, now and on every later
-  // start of a subsystem. (Unset, libdbus would look for the same bus again.)
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  std::fprintf(stderr, "%s: the D-Bus session bus does not answer; running without it (no input method such as IBus)\n",
-               program_name.c_str());
 }
 
 }  // namespace hv
