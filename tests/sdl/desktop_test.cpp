@@ -111,14 +111,18 @@ bool picture_shown(const XServer& x, unsigned long window) {
 }
 
 TEST(SdlDesktop, AWindowDestroyedByAnotherProgramEndsWithTheProgramsOwnLine) {
-  XServer server;
-  HV_REQUIRE_X(server);
-  // Waiting for a key on the title screen, and drawing the clock every second.
-  for (const std::vector<std::string>& argv : {std::vector<std::string>{HV_HORAVANT},
-                                               std::vector<std::string>{HV_HORAVANT, "--clock"}}) {
-    SCOPED_TRACE(argv.back());
-    EnvChanges env = server.env();
-    Child horavant(argv, env);
+  struct Case {
+    bool window_manager;
+    std::vector<std::string> argv;
+  };
+  // Waiting for a key on the title screen, and drawing the clock every second; on a
+  // bare X server and under a window manager, where SDL waits for its answers.
+  for (const Case& c : {Case{false, {HV_HORAVANT}}, Case{false, {HV_HORAVANT, "--clock"}},
+                        Case{true, {HV_HORAVANT}}, Case{true, {HV_HORAVANT, "--clock"}}}) {
+    SCOPED_TRACE(c.argv.back() + (c.window_manager ? " under a window manager" : ""));
+    XServer server({1280, 1024, c.window_manager});
+    HV_REQUIRE_X(server);
+    Child horavant(c.argv, server.env());
     const unsigned long window = server.horavant_window();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(picture_shown(server, window));

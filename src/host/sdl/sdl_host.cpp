@@ -154,6 +154,7 @@ void SdlHost::Impl::pump() {
   SDL_Event e;
   // A signal is answered between any two events, however many are waiting.
   while (!signals.caught() && SDL_PollEvent(&e)) handle(e);
+  if (x_window_destroyed()) return;  // it takes no more requests; the program ends
   if (toggle_pending && !signals.caught() && !quit) window.set_full_screen(!window.full_screen());
   toggle_pending = false;
   window.keep_full_screen(clock_ns(CLOCK_MONOTONIC));

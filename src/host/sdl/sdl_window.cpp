@@ -24,8 +24,11 @@ SdlWindow::~SdlWindow() {
     // SDL wakes its own waits with messages to the window sent over a second X
     // connection. Hiding first is a round trip to the server, which lets the last of
     // them arrive before the window is gone: else X may end the process with BadWindow.
-    SDL_HideWindow(window_);
-    SDL_PumpEvents();
+    // (A window another program destroyed is never hidden: SDL would wait for that.)
+    if (!x_window_destroyed()) {
+      SDL_HideWindow(window_);
+      SDL_PumpEvents();
+    }
     x_watch_window(nullptr);
     SDL_DestroyWindow(window_);
   }
