@@ -24,11 +24,14 @@ SdlWindow::~SdlWindow() {
     // SDL wakes its own waits with messages to the window sent over a second X
     // connection. Hiding first is a round trip to the server, which lets the last of
     // them arrive before the window is gone: else X may end the process with BadWindow.
-    // (A window another program destroyed is never hidden: SDL would wait for that.)
-    if (!x_window_destroyed()) {
+    // A window another program destroyed is only told to SDL as hidden: hiding it
+    // would wait for an answer that never comes.
+    if (x_window_destroyed()) {
+      x_tell_destroyed_window_hidden(window_);
+    } else {
       SDL_HideWindow(window_);
-      SDL_PumpEvents();
     }
+    SDL_PumpEvents();
     x_watch_window(nullptr);
     SDL_DestroyWindow(window_);
   }

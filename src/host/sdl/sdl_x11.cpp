@@ -147,6 +147,18 @@ void x_note_event(const SDL_SysWMmsg* msg) {
 
 bool x_window_destroyed() { return destroyed; }
 
+void x_tell_destroyed_window_hidden(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = None;
+  if (!x_handles(window, d, w)) return;
+  XEvent e{};
+  e.xunmap.type = UnmapNotify;
+  e.xunmap.display = d;
+  e.xunmap.event = w;
+  e.xunmap.window = w;
+  XPutBackEvent(d, &e);
+}
+
 bool x_window_size(SDL_Window* window, int& w, int& h) {
   Display* d = nullptr;
   Window xw = None;

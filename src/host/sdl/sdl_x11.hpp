@@ -23,6 +23,9 @@ void x_watch_window(SDL_Window* window);
 void x_note_event(const SDL_SysWMmsg* msg);
 // Whether another program destroyed the watched window.
 bool x_window_destroyed();
+// Puts an unmap event for the destroyed window in SDL's queue, so that SDL takes it
+// for hidden once it reads its events, and does not wait for the server to hide it.
+void x_tell_destroyed_window_hidden(SDL_Window* window);
 
 // With SDL's video started on X11: when SDL cannot draw on the screen's own visual
 // (depth 30 or 8), names a TrueColor visual of the screen that it can draw on in
