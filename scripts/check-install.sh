@@ -26,27 +26,16 @@ fi
 for p in "${programs[@]}"; do
   [[ -x "$root/bin/$p" ]] || fail "bin/$p is missing"
 done
-# Hardening: PIE and full RELRO from the headers; stack clash and control-flow
-# protection from the compiler's record of its options (-grecord-gcc-switches, on by
-# default, in builds with debug information); checked containers from the text of an
-# assertion that only -D_GLIBCXX_ASSERTIONS leaves in the program. (No grep -q behind
-# a pipe: it would end the writer early, which pipefail counts as failure.)
+# Hardening, as the build claims it, read from the installed programs themselves.
+cet=()
+[[ "$(sed -n 's/^HV_CET:INTERNAL=//p' "$build/CMakeCache.txt")" == 1 ]] && cet=(--cet)
+installed=()
 for p in "${programs[@]}"; do
-  bin="$root/bin/$p"
-  [[ -x "$bin" ]] || continue
-  readelf -h "$bin" | grep 'Type:[[:space:]]*DYN' >/dev/null || fail "bin/$p is not position independent"
-  readelf -l "$bin" | grep GNU_RELRO >/dev/null || fail "bin/$p has no RELRO segment"
-  readelf -d "$bin" | grep BIND_NOW >/dev/null || fail "bin/$p is not linked with -z now"
-  producer=$(readelf --debug-dump=info "$bin" 2>/dev/null | grep -m1 DW_AT_producer || true)
-  if [[ -n "$producer" ]]; then
-    for flag in -fstack-protector-strong -fstack-clash-protection -fcf-protection; do
-      [[ "$producer" == *"$flag"* ]] || fail "bin/$p was compiled without $flag"
-    done
-  else
-    echo "check-install: bin/$p has no debug information; compiler options not checked"
-  fi
-  strings "$bin" | grep -F '__n < this->size()' >/dev/null || fail "bin/$p was compiled without -D_GLIBCXX_ASSERTIONS"
+  [[ -x "$root/bin/$p" ]] && installed+=("$root/bin/$p")
 done
+if ((${#installed[@]} > 0)); then
+  scripts/check-hardening.sh "${cet[@]}" "${installed[@]}" || fail "the programs lack hardening the build claims"
+fi
 
 if [[ -x "$root/bin/horavant-sim" ]]; then
   "$root/bin/horavant-sim" --help >/dev/null || fail "bin/horavant-sim --help fails"

@@ -2,11 +2,11 @@
 # Installs the Debian packages that building (and, with --test, testing) needs.
 # As root it runs apt-get; as a user it prints the command to run.
 set -euo pipefail
-packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxss-dev libpng-dev zlib1g-dev libgtest-dev console-data)
+packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxss-dev libdbus-1-dev libpng-dev zlib1g-dev libgtest-dev console-data)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils iproute2 imagemagick sox desktop-file-utils man-db cppcheck clang)
   # The package and its checks; a window manager for the full-screen test.
-  packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils)
+  packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils dbus-daemon)
   # A Wayland compositor without X, its screenshots and keys; SDL draws there with Mesa's EGL.
   packages+=(sway grim wtype libegl-mesa0)
 fi

@@ -350,7 +350,7 @@ TEST(SdlEnding, AfterFullScreenAndAFocusChangeEveryEndIsClean) {
   std::printf("%d of %d ends unclean\n", bad, runs);
 }
 
-TEST(SdlEnding, TraceTakesOnlyAPlainFileAndNeverBlocks) {
+TEST(SdlEnding, TraceTakesOnlyAPlainFileThatKeepsLinesAndNeverBlocks) {
   XServer server;
   HV_REQUIRE_X(server);
   const TestDir temp;
@@ -361,8 +361,9 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileAndNeverBlocks) {
     std::string path;
     bool taken;
   };
+  // /proc/self/mem is a "regular" file that would take the lines into the process's memory.
   for (const Case& c : {Case{fifo, false}, Case{dir, false}, Case{dir + "/no/such/folder", false},
-                        Case{file, true}}) {
+                        Case{"/proc/self/mem", false}, Case{file, true}}) {
     SCOPED_TRACE(c.path);
     EnvChanges env = server.env();
     env.emplace_back("HORAVANT_TRACE", c.path);

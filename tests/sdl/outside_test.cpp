@@ -8,17 +8,26 @@
 namespace hv::test {
 namespace {
 
-TEST(SdlOutside, NoDisplayIsRuntimeError61) {
+TEST(SdlOutside, NoDisplayIsRuntimeError61AndTheMessageNamesTheDisplay) {
+  struct Case {
+    std::optional<std::string> display, driver;
+    const char* named;
+  };
   // With the X11 driver asked for, and with SDL left to choose, when it would fall
-  // back to a driver that shows nothing.
-  for (const std::optional<std::string>& driver : {std::optional<std::string>("x11"), std::optional<std::string>()}) {
-    const Finished f = run({HV_HORAVANT}, {{"DISPLAY", std::nullopt},
+  // back to a driver that shows nothing; without a display and with one that is not there.
+  for (const Case& c : {Case{std::nullopt, "x11", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+                        Case{std::nullopt, std::nullopt, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+                        Case{":199", "x11", "cannot open DISPLAY=:199"},
+                        Case{":199", std::nullopt, "cannot open DISPLAY=:199"}}) {
+    SCOPED_TRACE(c.display.value_or("no DISPLAY") + ", " + c.driver.value_or("SDL's choice"));
+    const Finished f = run({HV_HORAVANT}, {{"DISPLAY", c.display},
                                            {"WAYLAND_DISPLAY", std::nullopt},
-                                           {"SDL_VIDEODRIVER", driver},
+                                           {"SDL_VIDEODRIVER", c.driver},
                                            {"SDL_AUDIODRIVER", "dummy"}},
                            10000);
-    EXPECT_EQ(f.status, 61) << driver.value_or("SDL's choice");
+    EXPECT_EQ(f.status, 61);
     EXPECT_EQ(f.out, "Horavant Runtime Error  061\n");
+    EXPECT_NE(f.err.find("Horavant: no display (" + std::string(c.named)), std::string::npos) << f.err;
   }
 }
 

@@ -43,7 +43,8 @@ XServer::XServer(ScreenSetup setup) {
     const int err = complaints ? fileno(complaints) : open("/dev/null", O_WRONLY);
     if (err >= 0) dup2(err, 2);
     const std::string out = std::to_string(fd[1]);
-    const std::string screen = std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x24";
+    const std::string screen =
+        std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x" + std::to_string(setup.depth);
     execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
@@ -232,6 +233,13 @@ int shift_of(std::uint32_t mask) {
   return s;
 }
 
+// A channel of a pixel, widened to 8 bits.
+std::uint32_t widened(std::uint32_t pixel, std::uint32_t mask) {
+  const std::uint32_t top = mask >> shift_of(mask);
+  if (top == 0) return 0;
+  return ((pixel & mask) >> shift_of(mask)) * 255 / top;
+}
+
 }  // namespace
 
 namespace {
@@ -254,21 +262,22 @@ Shot xwd(const XServer& x, const std::vector<std::string>& which) {
   const std::uint32_t ncolours = big_endian(s, 76);
   const std::size_t data = header + 12 * static_cast<std::size_t>(ncolours);
   // The root window's dump may call its 4-byte pixels 24 bits.
-  if ((bpp != 32 && !(bpp == 24 && line >= 4 * width)) || s.size() < data + static_cast<std::size_t>(line) * height)
+  const std::size_t bytes = bpp == 24 && line >= 4 * width ? 4 : bpp / 8;
+  if ((bytes != 1 && bytes != 2 && bytes != 4) || bpp % 8 != 0 ||
+      s.size() < data + static_cast<std::size_t>(line) * height)
     return shot;
   shot.w = static_cast<int>(width);
   shot.h = static_cast<int>(height);
   shot.rgb.resize(static_cast<std::size_t>(width) * height);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t xx = 0; xx < width; ++xx) {
-      const std::size_t at = data + static_cast<std::size_t>(y) * line + 4 * static_cast<std::size_t>(xx);
+      const std::size_t at = data + static_cast<std::size_t>(y) * line + bytes * static_cast<std::size_t>(xx);
       std::uint32_t v = 0;
-      for (std::size_t i = 0; i < 4; ++i) {
+      for (std::size_t i = 0; i < bytes; ++i) {
         const std::uint32_t b = static_cast<unsigned char>(s[at + i]);
-        v |= byte_order == 0 ? b << (8 * i) : b << (8 * (3 - i));
+        v |= byte_order == 0 ? b << (8 * i) : b << (8 * (bytes - 1 - i));
       }
-      const std::uint32_t r = (v & rmask) >> shift_of(rmask), g = (v & gmask) >> shift_of(gmask),
-                          b = (v & bmask) >> shift_of(bmask);
+      const std::uint32_t r = widened(v, rmask), g = widened(v, gmask), b = widened(v, bmask);
       shot.rgb[static_cast<std::size_t>(y) * width + xx] = r << 16 | g << 8 | b;
     }
   return shot;

@@ -38,12 +38,13 @@ void sleep_s(double seconds);
 struct ScreenSetup {
   int width = 1280, height = 1024;
   bool window_manager = false;  // openbox, for what only a window manager does
+  int depth = 24;               // bits per pixel of the screen: 8, 15, 16, 24 or 30
 };
 
 class XServer {
  public:
-  // Starts Xvfb with one screen of 24 bits (1280 x 1024 unless told), and openbox on it
-  // when asked.
+  // Starts Xvfb with one screen of 24 bits at 1280 x 1024 (unless told), and openbox
+  // on it when asked.
   explicit XServer(ScreenSetup setup = {});
   ~XServer();
   XServer(const XServer&) = delete;
@@ -88,7 +89,7 @@ class XServer {
 
 struct Shot {
   int w = 0, h = 0;
-  std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, channels of fewer bits widened to 8
   std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y * w + x)]; }
 };
 // A palette colour as a shot holds it.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/calendar.hpp"
+#include "host/sdl/sdl_dbus.hpp"
 #include "host/sdl/sdl_keys.hpp"
 #include "host/sdl/sdl_signals.hpp"
 #include "host/sdl/sdl_speaker.hpp"
@@ -38,8 +39,20 @@ void sleep_until_ns(std::int64_t t) {
 
 // Without a window nothing can wake a wait early, so it looks for signals this often.
 constexpr std::int64_t windowless_slice_ns = 20'000'000;
-// The exit status when the X server goes away under the program (EX_IOERR).
+// The exit status when the X server goes away under the program, or the window
+// under it (EX_IOERR).
 constexpr int lost_display_status = 74;
+
+// The displays the environment names, for a message that none could be opened.
+std::string named_displays() {
+  std::string named;
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(var);
+    if (value == nullptr || *value == '\0') continue;
+    named += (named.empty() ? "" : " or ") + std::string(var) + "=" + value;
+  }
+  return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "cannot open " + named;
+}
 
 }  // namespace
 
@@ -131,6 +144,7 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
       }
       pending.insert(pending.end(), scratch.begin(), scratch.end());
       break;
+    case SDL_SYSWMEVENT: x_note_event(e.syswm.msg); break;
     case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -152,6 +166,7 @@ void SdlHost::Impl::pump() {
   SDL_Event e;
   // A signal is answered between any two events, however many are waiting.
   while (!signals.caught() && SDL_PollEvent(&e)) handle(e);
+  if (x_window_destroyed()) return;  // it takes no more requests; the program ends
   if (toggle_pending && !signals.caught() && !quit) window.set_full_screen(!window.full_screen());
   toggle_pending = false;
   window.keep_full_screen(clock_ns(CLOCK_MONOTONIC));
@@ -159,9 +174,14 @@ void SdlHost::Impl::pump() {
 
 void SdlHost::Impl::check_end() {
   const int sig = signals.caught();
-  if (sig == 0 && !quit) return;
+  const bool destroyed = sig == 0 && x_window_destroyed();
+  if (sig == 0 && !quit && !destroyed) return;
   stopped = true;
   silence();
+  if (destroyed) {
+    std::fprintf(stderr, "%s: the window was destroyed by another program\n", identity.name.c_str());
+    throw HostStop{lost_display_status};
+  }
   throw HostStop{sig != 0 ? 128 + sig : 0};
 }
 
@@ -195,6 +215,7 @@ SdlHost::SdlHost(AppIdentity identity) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, identity.name.c_str());
   impl_ = std::make_unique<Impl>(std::move(identity));
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  hide_silent_buses(impl_->identity.name);
   SDL_Init(0);
   Impl::live = impl_.get();
 }
@@ -253,15 +274,25 @@ bool SdlHost::open_display(int width, int height) {
   if (!m.video) {
     watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), SDL_GetError());
+      std::fprintf(stderr, "%s: no display (%s: %s)\n", m.identity.name.c_str(), named_displays().c_str(),
+                   SDL_GetError());
       return false;
     }
     // Without a display SDL falls back to drivers that show nothing; a clock nobody
     // can see is no display, unless someone asked for such a driver by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
-      std::fprintf(stderr, "%s: no display (only SDL's %s video driver could start)\n", m.identity.name.c_str(),
-                   driver.c_str());
+      std::fprintf(stderr, "%s: no display (%s; only SDL's %s video driver could start)\n",
+                   m.identity.name.c_str(), named_displays().c_str(), driver.c_str());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    // A screen of a depth SDL cannot draw on may offer a visual it can.
+    std::string why;
+    const int picked = driver == "x11" ? x_pick_visual(why) : 0;
+    if (picked > 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (picked < 0 || (picked > 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
+      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), picked < 0 ? why.c_str() : SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }

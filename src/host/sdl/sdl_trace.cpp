@@ -1,14 +1,32 @@
 #include "host/sdl/sdl_trace.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace hv {
+
+namespace {
+
+// The kernel's own file systems: their "regular" files are windows into the kernel
+// (/proc/self/mem is the process's memory), not files that keep lines.
+bool kernel_file_system(int fd) {
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0) return true;
+  const long kinds[] = {PROC_SUPER_MAGIC, SYSFS_MAGIC,     DEBUGFS_MAGIC,    TRACEFS_MAGIC,  SECURITYFS_MAGIC,
+                        CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, BPF_FS_MAGIC, EFIVARFS_MAGIC, PSTOREFS_MAGIC,
+                        SELINUX_MAGIC,    SMACK_MAGIC,     BINFMTFS_MAGIC,   DEVPTS_SUPER_MAGIC};
+  return std::find(std::begin(kinds), std::end(kinds), static_cast<long>(fs.f_type)) != std::end(kinds);
+}
+
+}  // namespace
 
 HostTrace::HostTrace(const std::string& program_name) {
   const char* path = std::getenv("HORAVANT_TRACE");
@@ -28,7 +46,7 @@ HostTrace::HostTrace(const std::string& program_name) {
                  std::strerror(errno));
     return;
   }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || kernel_file_system(fd)) {
     ::close(fd);
     not_plain();
     return;

@@ -1,8 +1,9 @@
 // For measurements: with HORAVANT_TRACE=FILE the window host appends one line per
 // presented frame and per speaker switch, stamped with CLOCK_MONOTONIC nanoseconds:
 // "present NS", "tone-on NS HZ", "tone-off NS". Off (one test per call) otherwise.
-// Only a plain file is taken, opened without waiting; anything else is named once on
-// standard error and the trace stays off.
+// Only a plain file on a file system that keeps files is taken (not /proc or /sys),
+// opened without waiting; anything else is named once on standard error and the
+// trace stays off.
 #pragma once
 
 #include <cstdint>

@@ -24,8 +24,15 @@ SdlWindow::~SdlWindow() {
     // SDL wakes its own waits with messages to the window sent over a second X
     // connection. Hiding first is a round trip to the server, which lets the last of
     // them arrive before the window is gone: else X may end the process with BadWindow.
-    SDL_HideWindow(window_);
+    // A window another program destroyed is only told to SDL as hidden: hiding it
+    // would wait for an answer that never comes.
+    if (x_window_destroyed()) {
+      x_tell_destroyed_window_hidden(window_);
+    } else {
+      SDL_HideWindow(window_);
+    }
     SDL_PumpEvents();
+    x_watch_window(nullptr);
     SDL_DestroyWindow(window_);
   }
 }
@@ -63,6 +70,7 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
       return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    x_watch_window(window_);
     set_icon();
     ask_real_size();
     presenter_.mark_stale();

@@ -4,10 +4,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cstdio>
+#include <cstdlib>
 
 namespace hv {
 
@@ -17,8 +20,14 @@ std::string lost_name;
 int lost_code = 1;
 void (*lost_hook)() = nullptr;
 XErrorHandler earlier_handler = nullptr;
+XID watched = None;
+bool destroyed = false;
 
 int on_x_error(Display* d, XErrorEvent* e) {
+  if (watched != None && e->resourceid == watched && (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+    destroyed = true;
+    return 0;
+  }
   if (e->error_code == BadWindow) return 0;
   return earlier_handler ? earlier_handler(d, e) : 0;
 }
@@ -55,7 +64,60 @@ Window window_property(Display* d, Window w, Atom property) {
   return found;
 }
 
+// The pixel format SDL gives a window of that visual, read as SDL reads it: the
+// depth as bits per pixel, but 24 as the server stores it, and alpha beside 32.
+Uint32 sdl_format(Display* d, const XVisualInfo& v) {
+  int bpp = v.depth;
+  if (v.depth == 24) {
+    int n = 0;
+    if (XPixmapFormatValues* f = XListPixmapFormats(d, &n)) {
+      for (int i = 0; i < n; ++i) {
+        if (f[i].depth == 24) bpp = f[i].bits_per_pixel;
+      }
+      XFree(f);
+    }
+  }
+  const auto rgb = static_cast<Uint32>(v.red_mask | v.green_mask | v.blue_mask);
+  return SDL_MasksToPixelFormatEnum(bpp, static_cast<Uint32>(v.red_mask), static_cast<Uint32>(v.green_mask),
+                                    static_cast<Uint32>(v.blue_mask), v.depth == 32 ? ~rgb : 0);
+}
+
 }  // namespace
+
+int x_pick_visual(std::string& why) {
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && SDL_ISPIXELFORMAT_PACKED(mode.format)) return 0;
+  if (SDL_getenv("SDL_VIDEO_X11_VISUALID")) return 0;  // chosen by the user
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return 0;
+  XVisualInfo want{};
+  want.screen = DefaultScreen(d);
+  want.c_class = TrueColor;
+  int n = 0;
+  XVisualInfo* visuals = XGetVisualInfo(d, VisualScreenMask | VisualClassMask, &want, &n);
+  // The most colour bits; of equals, the one without alpha.
+  VisualID best = 0;
+  std::size_t best_bits = 0;
+  for (int i = 0; i < n; ++i) {
+    const XVisualInfo& v = visuals[i];
+    if (!SDL_ISPIXELFORMAT_PACKED(sdl_format(d, v))) continue;
+    const std::size_t bits = std::bitset<64>(v.red_mask | v.green_mask | v.blue_mask).count();
+    if (bits > best_bits || (bits == best_bits && v.depth != 32)) {
+      best = v.visualid;
+      best_bits = bits;
+    }
+  }
+  if (visuals) XFree(visuals);
+  const int depth = DefaultDepth(d, DefaultScreen(d));
+  const std::string name = DisplayString(d);
+  XCloseDisplay(d);
+  if (best == 0) {
+    why = "the X screen " + name + " has depth " + std::to_string(depth) + " and no visual SDL can draw a window on";
+    return -1;
+  }
+  setenv("SDL_VIDEO_X11_VISUALID", std::to_string(best).c_str(), 1);
+  return 1;
+}
 
 void watch_x_connection(const std::string& program_name, int exit_code, void (*on_lost)()) {
   lost_name = program_name;
@@ -67,6 +129,34 @@ void watch_x_connection(const std::string& program_name, int exit_code, void (*o
   XErrorHandler before = XSetErrorHandler(on_x_error);
   if (before != on_x_error) earlier_handler = before;
   XSetIOErrorHandler(on_x_io_error);
+}
+
+void x_watch_window(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = None;
+  watched = x_handles(window, d, w) ? w : None;
+  // Every X event then comes as an SDL event too: the only way SDL tells of a DestroyNotify.
+  if (watched != None) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void x_note_event(const SDL_SysWMmsg* msg) {
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || watched == None) return;
+  const XEvent& e = msg->msg.x11.event;
+  if (e.type == DestroyNotify && e.xdestroywindow.window == watched) destroyed = true;
+}
+
+bool x_window_destroyed() { return destroyed; }
+
+void x_tell_destroyed_window_hidden(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = None;
+  if (!x_handles(window, d, w)) return;
+  XEvent e{};
+  e.xunmap.type = UnmapNotify;
+  e.xunmap.display = d;
+  e.xunmap.event = w;
+  e.xunmap.window = w;
+  XPutBackEvent(d, &e);
 }
 
 bool x_window_size(SDL_Window* window, int& w, int& h) {

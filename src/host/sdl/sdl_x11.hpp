@@ -15,6 +15,24 @@ namespace hv {
 // exit_code, after on_lost. Called before SDL's video starts.
 void watch_x_connection(const std::string& program_name, int exit_code, void (*on_lost)());
 
+// The program's window from now on (nullptr: none, before it goes), so that its
+// destruction by another program is noticed: by the X event that tells, and by the
+// server refusing a request on it (then not fatal).
+void x_watch_window(SDL_Window* window);
+// Looks at an X event that SDL passed on (SDL_SYSWMEVENT).
+void x_note_event(const SDL_SysWMmsg* msg);
+// Whether another program destroyed the watched window.
+bool x_window_destroyed();
+// Puts an unmap event for the destroyed window in SDL's queue, so that SDL takes it
+// for hidden once it reads its events, and does not wait for the server to hide it.
+void x_tell_destroyed_window_hidden(SDL_Window* window);
+
+// With SDL's video started on X11: when SDL cannot draw on the screen's own visual
+// (depth 30 or 8), names a TrueColor visual of the screen that it can draw on in
+// SDL_VIDEO_X11_VISUALID, which SDL reads as its video starts. 1: named (the video
+// must start again), 0: nothing to do, -1: there is none, and why says so.
+int x_pick_visual(std::string& why);
+
 // The window's size as the X server has it now, in pixels.
 bool x_window_size(SDL_Window* window, int& w, int& h);
 
