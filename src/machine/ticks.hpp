@@ -15,6 +15,9 @@ std::int64_t tick_index(std::int64_t ns);
 // Monotonic instant of boundary k.
 std::int64_t tick_boundary_ns(std::int64_t k);
 
+// The tick counter on the monotonic clock, which setting the wall clock does not move.
+std::int64_t monotonic_ticks();
+
 // The local time of day as hh:mm:ss and the date as dd.mm.yyyy.
 std::string time_text();
 std::string date_text();
