@@ -1,7 +1,8 @@
 // The PC speaker on an SDL audio stream. The device is opened when a tone starts
 // and closed after a short silence, since an open device wakes the process many
-// times a second even when it plays nothing. Without a device the tones keep their
-// time silently, and a later tone tries again, at most once a minute.
+// times a second even when it plays nothing. It is opened beside the program, which
+// never waits for it: the tones are silent until it is there. Without a device the
+// tones keep their time silently, and a later tone tries again, at most once a minute.
 #pragma once
 
 #include <SDL.h>
@@ -9,11 +10,13 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/sdl/sdl_audio_open.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/tone_stream.hpp"
 
@@ -45,6 +48,7 @@ class SdlSpeaker {
   void service(std::int64_t now_ns);
   // When service() next has something to do.
   std::int64_t next_service_ns() const {
+    if (opening_) return look_at_opening_ns_;
     return device_ && !sounding_ ? next_service_ : std::numeric_limits<std::int64_t>::max();
   }
   // Lets what was asked for play to its end (within a bound), then closes.
@@ -55,13 +59,18 @@ class SdlSpeaker {
   std::vector<ToneFrames> log() const;
 
  private:
-  bool open(std::int64_t anchor_ns);
+  void begin_opening(std::int64_t anchor_ns);
+  // Takes the device once it is open, or says once that there is none.
+  void check_opening(std::int64_t now_ns);
+  void device_ready();
   static void SDLCALL fill(void* self, Uint8* stream, int len);
   void render(std::int16_t* out, int n);
   bool played_out();
 
   std::string name_;
   SDL_AudioDeviceID device_ = 0;
+  std::unique_ptr<AudioOpening> opening_;
+  std::int64_t look_at_opening_ns_ = 0;
   bool failed_ = false;        // no audio device at the last try
   std::int64_t retry_at_ = 0;  // when a tone may try again
   bool sounding_ = false;
@@ -69,6 +78,8 @@ class SdlSpeaker {
 
   mutable std::mutex mutex_;  // between the program and the audio thread
   ToneStream stream_{sample_rate, level, latency_ns};
+  std::int64_t anchor_ns_ = 0;  // where the stream starts
+  double hz_now_ = 0;           // the pitch switched on, 0 when off
   bool keep_log_ = false;
   std::vector<ToneFrames> log_;
 };
