@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,46 +48,72 @@ struct AudioOpening::Shared {
   std::string trying, failures;
 };
 
+struct AudioOpening::Task {
+  std::shared_ptr<Shared> shared;
+  SDL_AudioSpec want;
+  std::function<void()> ready;
+  void run();
+};
+
 AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::function<void()> ready, std::int64_t now_ns)
     : shared_(std::make_shared<Shared>()), deadline_ns_(now_ns + give_up_after_ns) {
   opening_in_sdl = true;
-  std::thread([shared = shared_, want, ready = std::move(ready)] {
-    SDL_AudioSpec have{};
-    SDL_AudioDeviceID device = 0;
-    for (const std::string& driver : drivers_to_try()) {
-      {
-        std::lock_guard lock(shared->mutex);
-        if (shared->given_up) break;
-        shared->trying = driver;
-      }
-      SDL_ClearError();
-      const bool started = SDL_AudioInit(driver.c_str()) == 0;
-      if (started) device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (device != 0) break;
-      const std::string error = SDL_GetError();
-      SDL_AudioQuit();
-      if (!error.empty()) {
-        const std::string who = server_name(driver);
-        std::lock_guard lock(shared->mutex);
-        shared->failures += (shared->failures.empty() ? "" : "; ") +
-                            (error.rfind(who + ":", 0) == 0 ? error : who + ": " + error);
-      }
-      if (started) break;
-    }
+  // One of SDL's own threads, whose share of SDL's thread-local state SDL frees.
+  auto* task = new Task{shared_, want, std::move(ready)};
+  SDL_Thread* thread = SDL_CreateThread(
+      [](void* data) {
+        const std::unique_ptr<Task> t(static_cast<Task*>(data));
+        t->run();
+        opening_in_sdl = false;
+        return 0;
+      },
+      "audio open", task);
+  if (thread != nullptr) {
+    SDL_DetachThread(thread);
+    return;
+  }
+  const std::unique_ptr<Task> t(task);
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->state = State::failed;
+    shared_->failures = std::string("no thread to open it on: ") + SDL_GetError();
+  }
+  opening_in_sdl = false;
+}
+
+void AudioOpening::Task::run() {
+  SDL_AudioSpec have{};
+  SDL_AudioDeviceID device = 0;
+  for (const std::string& driver : drivers_to_try()) {
     {
       std::lock_guard lock(shared->mutex);
-      if (device != 0 && !shared->given_up) {
-        ready();
-        SDL_PauseAudioDevice(device, 0);
-        shared->device = device;
-        shared->state = State::open;
-      } else {
-        if (device != 0) close_audio(device);
-        shared->state = State::failed;
-      }
+      if (shared->given_up) break;
+      shared->trying = driver;
     }
-    opening_in_sdl = false;
-  }).detach();
+    SDL_ClearError();
+    const bool started = SDL_AudioInit(driver.c_str()) == 0;
+    if (started) device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device != 0) break;
+    const std::string error = SDL_GetError();
+    SDL_AudioQuit();
+    if (!error.empty()) {
+      const std::string who = server_name(driver);
+      std::lock_guard lock(shared->mutex);
+      shared->failures += (shared->failures.empty() ? "" : "; ") +
+                          (error.rfind(who + ":", 0) == 0 ? error : who + ": " + error);
+    }
+    if (started) break;
+  }
+  std::lock_guard lock(shared->mutex);
+  if (device != 0 && !shared->given_up) {
+    ready();
+    SDL_PauseAudioDevice(device, 0);
+    shared->device = device;
+    shared->state = State::open;
+  } else {
+    if (device != 0) close_audio(device);
+    shared->state = State::failed;
+  }
 }
 
 AudioOpening::~AudioOpening() {

@@ -41,6 +41,7 @@ class AudioOpening {
 
  private:
   struct Shared;
+  struct Task;
   std::shared_ptr<Shared> shared_;
   std::int64_t deadline_ns_;
 };
