@@ -56,10 +56,11 @@ void SdlSpeaker::begin_opening(std::int64_t anchor_ns) {
 
 void SdlSpeaker::device_ready() {
   std::lock_guard lock(mutex_);
-  // Opened later than the stream's latency allows: what was asked for meanwhile
-  // has gone by unheard, and the stream starts now, with the tone that is on.
+  // Opened within the stream's latency, every switch keeps its place. Later, what
+  // was asked for meanwhile has gone by unheard, and the stream starts now, with
+  // the tone that is on, rather than putting every tone after it late.
   const std::int64_t now = now_ns();
-  if (now - anchor_ns_ > latency_ns / 2) {
+  if (now - anchor_ns_ > latency_ns) {
     stream_.start(now, sample_rate);
     anchor_ns_ = now;
     if (hz_now_ > 0) stream_.on(now, hz_now_);
