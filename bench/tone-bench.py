@@ -13,7 +13,12 @@ thus upper bounds, by the few milliseconds the monitor takes.
 Inside the sweep the tones follow each other without a gap; each onset is found
 from the zero crossings on both sides of it (the wave keeps its phase).
 
-Usage: bench/tone-bench.py [--build build] [--runs 5]
+With --load N the same is measured again with N busy loops running beside the
+program; for each, the median, worst and spread of the delays, and the underruns
+heard: dropouts (a tone in pieces) and clicks (half waves cut short or drawn out
+inside the sweep).
+
+Usage: bench/tone-bench.py [--build build] [--runs 5] [--load N]
 Needs: pulseaudio and pulseaudio-utils (pulseaudio, pactl, parec).
 """
 import argparse
@@ -154,25 +159,42 @@ def pit_hz(f):
     return PIT / (PIT // f)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default="build")
-    ap.add_argument("--runs", type=int, default=5)
-    opt = ap.parse_args()
-    for tool in ("pulseaudio", "pactl", "parec"):
-        if not shutil.which(tool):
-            sys.exit(f"{tool} is missing: apt-get install pulseaudio pulseaudio-utils")
-    probe = os.path.join(opt.build, "tests", "hv_sdl_probe")
+class Load:
+    """N busy loops beside the program, as a machine busy with builds has them."""
+
+    def __init__(self, n):
+        self.procs = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(n)]
+
+    def stop(self):
+        for p in self.procs:
+            p.kill()
+        for p in self.procs:
+            p.wait()
+
+
+def half_waves_off(s, first, last, pitches):
+    """Half waves inside the sweep cut short or drawn out beyond those of its pitches:
+    a click or a break where the stream ran dry."""
+    shortest = min(RATE / (2 * f) for f in pitches)
+    longest = max(RATE / (2 * f) for f in pitches)
+    xs = crossings(s, first, last)
+    return sum(1 for a, b in zip(xs, xs[1:]) if b - a < shortest - 2 or b - a > longest + 2)
+
+
+def record(probe, runs, load):
+    """Plays the programs `runs` times with `load` busy loops; the recording and what was played."""
     tmp = tempfile.mkdtemp(prefix="hv-tones-")
     pulse = Pulse(tmp)
     rec = Recorder(pulse)
     rec.start()
     played = []
+    busy = None
     try:
         # The monitor's first second comes in a burst; the clock is taken after it.
         while len(rec.arrivals) < 200 or rec.arrivals[-1][1] < 2 * RATE:
             time.sleep(0.1)
-        for _ in range(opt.runs):
+        busy = Load(load)
+        for _ in range(runs):
             for program in ("tone", "tones", "sweep"):
                 t0 = time.monotonic_ns()
                 tones = play(probe, program, pulse)
@@ -181,13 +203,20 @@ def main():
                 time.sleep(0.3)
         time.sleep(0.3)
     finally:
+        if busy:
+            busy.stop()
         rec.stop()
         pulse.stop()
         shutil.rmtree(tmp, ignore_errors=True)
+    return rec, played
 
+
+def judge(rec, played, title):
+    """Prints the measures of one recording; returns the names of the targets missed."""
     s = rec.samples()
-    failed_runs = []
+    failed = []
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
+    dropouts = clicks = 0
     for program, tones, t0, t1 in played:
         zero = rec.clock(t0, t1 + 300_000_000)
         at = lambda n: zero + n * 1e9 / RATE
@@ -195,7 +224,9 @@ def main():
         found = stretches(s, index(t0), index(t1) + RATE // 10)
         if program != "sweep":
             if len(found) != len(tones):
-                sys.exit(f"{program}: {len(found)} stretches of sound for {len(tones)} tones")
+                print(f"{program}: {len(found)} stretches of sound for {len(tones)} tones: a dropout")
+                dropouts += 1
+                continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
                 (opening if i == 0 else open_already).append((at(a) - t["on_ns"]) / 1e6)
                 length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
@@ -203,13 +234,20 @@ def main():
         if len(found) != 1:
             gaps = ", ".join(f"{(c - b) / RATE * 1e3:.1f} ms" for (_, b), (c, _) in zip(found, found[1:]))
             print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout")
-            failed_runs.append("sweep dropout")
+            dropouts += 1
             continue
         a, b = found[0]
+        pitches = [t["hz"] for t in tones]
+        off = half_waves_off(s, a + 2, b - 2, pitches)
+        if off:
+            print(f"sweep: {off} half waves cut short or drawn out: a click")
+            clicks += 1
         predicted = [a + (t["on_ns"] - tones[0]["on_ns"]) * RATE / 1e9 for t in tones]
-        onsets = [a] + (changes(s, a, b, [t["hz"] for t in tones], predicted) or [])
+        onsets = [a] + (changes(s, a, b, pitches, predicted) or [])
         if len(onsets) != len(tones):
-            sys.exit(f"sweep: {len(onsets)} onsets found for {len(tones)} tones")
+            print(f"sweep: {len(onsets)} onsets found for {len(tones)} tones: a break inside it")
+            clicks += 1
+            continue
         ends = onsets[1:] + [b + 1]
         opening.append((at(a) - tones[0]["on_ns"]) / 1e6)
         for i, t in enumerate(tones):
@@ -222,9 +260,11 @@ def main():
             if abs(t["hz"] - pit_hz(round(t["hz"]))) > 0.01:
                 sys.exit(f"sweep: tone {i} asked at {t['hz']} Hz")
 
-    failed = list(failed_runs)
-
     def line(name, values, limit=None):
+        if not values:
+            print(f"{name:46} nothing measured")
+            failed.append(name)
+            return
         med, worst = statistics.median(values), max(values)
         verdict = ""
         if limit is not None:
@@ -232,15 +272,43 @@ def main():
             verdict = f"<= {limit} ms {'ok' if ok else 'MISSED'}"
             if not ok:
                 failed.append(name)
-        print(f"{name:46} median {med:6.2f} ms  worst {worst:6.2f} ms  min {min(values):6.2f} ms  "
+        print(f"{name:46} median {med:6.2f} ms  worst {worst:6.2f} ms  spread {worst - min(values):6.2f} ms  "
               f"{verdict}  ({len(values)})")
 
-    print(f"PulseAudio null sink, recorded from its monitor; {opt.runs} runs")
+    print(title)
     line("request to sound, first tone (device opened)", opening, 80)
     line("request to sound, device open", open_already, 40)
     line("request to sound, tones 2-34 of the sweep", in_sweep, 40)
     line("isolated tone length against the request", length_err, 1)
     line("sweep tone length against the request", sweep_len_err, 1)
+    delays = opening + open_already + in_sweep
+    if delays:
+        line("request to sound, every tone", delays)
+    sweeps = sum(1 for program, _, _, _ in played if program == "sweep")
+    print(f"{'underruns heard (dropouts, clicks)':46} {dropouts} dropouts, {clicks} sweeps with clicks or breaks, "
+          f"of {sweeps} sweeps")
+    if dropouts or clicks:
+        failed.append("underruns")
+    return failed
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--load", type=int, default=0, metavar="N",
+                    help="also measure with N busy loops running beside the program")
+    opt = ap.parse_args()
+    for tool in ("pulseaudio", "pactl", "parec"):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is missing: apt-get install pulseaudio pulseaudio-utils")
+    probe = os.path.join(opt.build, "tests", "hv_sdl_probe")
+    failed = []
+    for load in ([0, opt.load] if opt.load > 0 else [0]):
+        rec, played = record(probe, opt.runs, load)
+        title = (f"PulseAudio null sink, recorded from its monitor; {opt.runs} runs, "
+                 f"{load} busy loops on {os.cpu_count()} processors")
+        failed += judge(rec, played, title)
     return 1 if failed else 0
 
 

@@ -273,6 +273,63 @@ TEST_F(ClockTest, OneTickInEveryQuarterMinute) {
   }
 }
 
+// Set back, the clock ticks only where it reads a tick second; set on, the first
+// pass after a tick second it passed over ticks for it.
+TEST_F(ClockTest, TickAfterTheClockIsSet) {
+  struct Case {
+    const char* what;
+    int start_second;
+    std::int64_t jump;               // at 1.5 s, in the pause of the second pass
+    std::vector<int> ticked_seconds;  // read by the passes that tick, in the first 10 s
+  };
+  for (const Case& c : {Case{"ten seconds back", 20, -10, {14}}, Case{"ten seconds on", 10, 10, {22}},
+                        Case{"a day back, ten seconds on", 20, -86400 + 10, {}},
+                        Case{"a day on, ten seconds back", 20, 86400 - 10, {12, 14}},
+                        Case{"a minute back", 20, -60, {}}, Case{"a minute on", 10, 60, {12, 14}}}) {
+    start_at(LocalTime{2000, 1, 2, 10, 20, c.start_second, 0});
+    wanted_options.tick_on = 1;
+    host.clock_jump_at(SimHost::ns(1.5), c.jump);
+    std::vector<int> ticked;
+    std::size_t tones = 0;
+    every_tick(10, [&] {
+      if (host.tones().size() > tones) ticked.push_back(static_cast<int>(sec));
+      tones = host.tones().size();
+    });
+    run_until(10);
+    EXPECT_EQ(ticked, c.ticked_seconds) << c.what;
+  }
+}
+
+// An hour of the wall clock chimes once, also when the clock is set back into it; an
+// hour later, as when summer time ends, the repeated hour chimes again.
+TEST_F(ClockTest, ChimeOnceAnHourWhenTheClockIsSet) {
+  struct Case {
+    const char* what;
+    int hour, minute, second;
+    double jump_at;
+    std::int64_t jump;
+    double run_for;
+    std::vector<int> chimed_minutes;  // of the monotonic run, at each sweep's start
+  };
+  for (const Case& c : {Case{"six seconds back after the hour", 12, 59, 50, 15, -6, 30, {0}},
+                        Case{"ten minutes back after the hour", 12, 59, 50, 20, -600, 700, {0}},
+                        Case{"a day and twenty seconds back", 12, 59, 50, 20, -86420, 40, {0, 0}},
+                        Case{"summer time ends", 1, 59, 50, 3609.5, -3600, 7300, {0, 60, 120}},
+                        Case{"an hour on during the chime", 11, 59, 50, 12, 3600, 30, {0, 0}},
+                        Case{"an hour back during the chime", 11, 59, 50, 12, -3600, 3700, {0, 0, 60}}}) {
+    start_at(LocalTime{2000, 1, 2, c.hour, c.minute, c.second, 0});
+    wanted_options.chime_on = 1;
+    host.clock_jump_at(SimHost::ns(c.jump_at), c.jump);
+    run_until(c.run_for);
+    std::vector<int> chimed;
+    for (std::size_t i = 0; i < host.tones().size(); i += 34) {
+      chimed.push_back(static_cast<int>(host.tones()[i].start_ns / 60'000'000'000));
+    }
+    EXPECT_EQ(host.tones().size() % 34, 0u) << c.what;
+    EXPECT_EQ(chimed, c.chimed_minutes) << c.what;
+  }
+}
+
 // Hands and chime follow the minute read, whichever second first shows it.
 struct Sample {
   LocalTime local;
@@ -362,7 +419,9 @@ TEST_F(ClockTest, HourHandAfterTheClockIsSet) {
                        Case{"ten minutes on", 12, 10, 600, -280}, Case{"ten minutes back", 12, 20, -600, -275},
                        Case{"a minute back, one degree up", 12, 11, -60, -275},
                        Case{"a minute on, as every minute", 12, 10, 60, -276},
-                       Case{"back over midnight", 0, 5, -600, -628}}) {
+                       Case{"back over midnight", 0, 5, -600, -628},
+                       // The new minute hand lies under the old hour hand at 12 o'clock.
+                       Case{"an hour on at noon", 12, 0, 3600, -300}, Case{"an hour back at noon", 12, 0, -3600, -240}}) {
     start_at(LocalTime{2000, 1, 2, c.hour, c.minute, 20, 0});
     host.clock_jump_at(SimHost::ns(5.3), c.jump);
     const Framebuffer& s = shot_at(9.5);
@@ -377,6 +436,7 @@ TEST_F(ClockTest, HourHandAfterTheClockIsSet) {
     }
     EXPECT_EQ(stray, 0) << c.what;
     EXPECT_TRUE(all_in(s, hour_hand, 7)) << c.what;
+    EXPECT_TRUE(all_in(s, minute_hand, 7)) << c.what;
   }
 }
 

@@ -304,6 +304,35 @@ TEST_F(SimToolTest, ClockCommandSetsTheWallClock) {
   }
 }
 
+// Set an hour on at noon, the clock erases the old hour hand at 12 o'clock, where the
+// new minute hand stands: the minute hand still shows whole.
+TEST_F(SimToolTest, ClockSetAnHourOnAtNoonKeepsTheMinuteHandWhole) {
+  const std::string shot = file("cut.png");
+  const Result r = run("--start \"2025-05-05 11:59:40\" " +
+                       script("0.5 key a\n12 key F1\n12.5 key Enter\n30 clock +3600\n40 shot " + shot + "\n"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  SimHost scratch;
+  attach_host(scratch);
+  set_screen_mode(18);
+  fore_colour = 15;
+  for (int radius = 1; radius <= 165; ++radius) draw_arc(300, 239, static_cast<std::int16_t>(radius), 90, 91);
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> got = read_rgb(shot, w, h);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  const Rgb grey = palette()[7];
+  int hand = 0, missing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (machine().fb.at(x, y) != 15) continue;
+      ++hand;
+      const std::uint8_t* p = &got[static_cast<std::size_t>((y * w + x) * 3)];
+      missing += (p[0] != grey.r || p[1] != grey.g || p[2] != grey.b) ? 1 : 0;
+    }
+  EXPECT_GT(hand, 300);
+  EXPECT_EQ(missing, 0);
+}
+
 TEST_F(SimToolTest, QuittingEndsWithZeroAndTonesAreWritten) {
   const std::string tones = file("tones.txt");
   // Chime on, start the clock at minute 0, quit after a restart.

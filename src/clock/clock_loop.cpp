@@ -1,5 +1,6 @@
 #include "clock/clock_loop.hpp"
 
+#include <chrono>
 #include <cmath>
 
 #include "clock/clock_options.hpp"
@@ -13,7 +14,9 @@ double sec, sec_angle;
 double min, minute_angle, last_minute_angle;
 double hour, hour_angle, last_hour_angle;
 double seen_hour, seen_min;
-double tick_quarter;
+double seen_wall, last_pass_wall;
+std::string chimed_date;
+double chimed_hour, chimed_tick;
 
 void reset_clock_values() {
   first_pass = 0;
@@ -21,7 +24,9 @@ void reset_clock_values() {
   min = minute_angle = last_minute_angle = 0;
   hour = hour_angle = last_hour_angle = 0;
   seen_hour = seen_min = 0;
-  tick_quarter = 0;
+  seen_wall = last_pass_wall = 0;
+  chimed_date.clear();
+  chimed_hour = chimed_tick = 0;
 }
 
 namespace {
@@ -42,13 +47,34 @@ bool hand_steps_on(double last, double next) {
 // The marker's seven arcs, each from the second's position two degrees back.
 void marker_arc(double radius) { arc(radius, sec_angle, sec_angle - 2); }
 
+// The date and the time of day of one instant, read again when midnight came
+// between the two readings.
+void read_date_and_time(std::string& date, std::string& time) {
+  date = date_text();
+  time = time_text();
+  if (date_text() != date) {
+    date = date_text();
+    time = time_text();
+  }
+}
+
+double days_since_1970(const std::string& date) {
+  using namespace std::chrono;
+  const year_month_day ymd{year{static_cast<int>(text_value(right_part(date, 4)))},
+                           month{static_cast<unsigned>(text_value(mid_part(date, 4, 2)))},
+                           day{static_cast<unsigned>(text_value(left_part(date, 2)))}};
+  return static_cast<double>(sys_days{ymd}.time_since_epoch().count());
+}
+
 // Seconds step. Returns true when the hands must be drawn anew: the time read shows
 // another minute than the hands do, whichever second first shows it.
 bool seconds_step(bool esc_ends) {
-  const std::string now = time_text();
+  std::string date, now;
+  read_date_and_time(date, now);
   sec = text_value(right_part(now, 2));
   seen_min = text_value(mid_part(now, 4, 2));
   seen_hour = text_value(left_part(now, 2));
+  seen_wall = days_since_1970(date) * 86400 + seen_hour * 3600 + seen_min * 60 + sec;
   fore_colour = 4;
   back_colour = 0;
   sec_angle = 90 - 6 * sec;
@@ -114,19 +140,19 @@ void hour_step() {
 
     // The erasing arcs cover one degree less on the clockwise side; the new hand,
     // at the same angle or one lower, covers that strip. After the clock was set it
-    // may stand anywhere: then the whole old hand goes. Before the first drawing
-    // there is no hand to erase.
+    // may stand anywhere: then the whole old hand goes, and with it any part of the
+    // new minute hand beneath, which is drawn again. Before the first drawing there
+    // is no hand to erase.
     fore_colour = 0;
-    if (first_pass != 1) {
-      const bool steps_on = hand_steps_on(last_hour_angle, hour_angle);
+    if (first_pass != 1 && hand_steps_on(last_hour_angle, hour_angle)) {
       for (double r = 130; r >= 1; --r) {
-        if (steps_on) {
-          draw_arc(centre_x, centre_y, to_int16(r), static_cast<std::int16_t>(to_int16(last_hour_angle) - 1),
-                   to_int16(last_hour_angle + 2));
-        } else {
-          arc(r, last_hour_angle - 2, last_hour_angle + 2);
-        }
+        draw_arc(centre_x, centre_y, to_int16(r), static_cast<std::int16_t>(to_int16(last_hour_angle) - 1),
+                 to_int16(last_hour_angle + 2));
       }
+    } else if (first_pass != 1) {
+      for (double r = 130; r >= 1; --r) arc(r, last_hour_angle - 2, last_hour_angle + 2);
+      fore_colour = 7;
+      for (double r = 165; r >= 1; --r) arc(r, minute_angle, minute_angle + 1);
     }
 
     fore_colour = 7;

@@ -1,6 +1,8 @@
 // The running clock: seconds marker, hands, and the places where the options act.
 #pragma once
 
+#include <string>
+
 namespace hv {
 
 // The loop's values, reals as the program keeps them; 0 at every start.
@@ -10,9 +12,12 @@ extern double min, minute_angle, last_minute_angle;
 extern double hour, hour_angle, last_hour_angle;
 // Hours and minutes of the seconds step's time reading.
 extern double seen_hour, seen_min;
-// Quarter minute of the last seconds step, 1 to 4 (from second 14, 29, 44, 59);
-// 0 before the first.
-extern double tick_quarter;
+// The seconds step's date and time read together, as seconds since 1970, and that
+// of the pass before; 0 before the first.
+extern double seen_wall, last_pass_wall;
+// The hour that chimed last: its date and hour, and the monotonic tick of its chime.
+extern std::string chimed_date;
+extern double chimed_hour, chimed_tick;
 
 void reset_clock_values();
 

@@ -5,7 +5,16 @@ namespace hv {
 void SpeakerSession::begin(std::int64_t anchor_ns, double rate) {
   std::lock_guard lock(mutex_);
   stream_.start(anchor_ns, rate);
+  anchor_ns_ = anchor_ns;
   open_ = true;
+}
+
+void SpeakerSession::start_again_if_late(std::int64_t now_ns) {
+  std::lock_guard lock(mutex_);
+  if (now_ns - anchor_ns_ <= stream_.latency_ns()) return;
+  stream_.start(now_ns, stream_.rate());
+  anchor_ns_ = now_ns;
+  if (sounding_) stream_.on(now_ns, hz_);
 }
 
 void SpeakerSession::end() {
@@ -17,6 +26,7 @@ void SpeakerSession::on(std::int64_t ns, double hz) {
   if (!open_) return;
   std::lock_guard lock(mutex_);
   stream_.on(ns, hz);
+  hz_ = hz;
   sounding_ = true;
 }
 

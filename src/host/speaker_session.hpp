@@ -22,6 +22,10 @@ class SpeakerSession {
 
   // The device is opening at the rate: its first sample plays the latency after anchor_ns.
   void begin(std::int64_t anchor_ns, double rate);
+  // The device opened later than the latency after the anchor: what was asked for
+  // meanwhile has gone by unheard, so the stream starts again at now_ns, with the
+  // tone that is on. Within the latency every switch keeps its place.
+  void start_again_if_late(std::int64_t now_ns);
   // The device has closed.
   void end();
   bool is_open() const { return open_; }
@@ -47,6 +51,8 @@ class SpeakerSession {
  private:
   bool open_ = false;
   bool sounding_ = false;
+  double hz_ = 0;  // the pitch on, while sounding
+  std::int64_t anchor_ns_ = 0;
   std::int64_t next_service_ = 0;
   mutable std::mutex mutex_;  // the stream, between the program and the audio thread
   ToneStream stream_;

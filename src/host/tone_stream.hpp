@@ -27,6 +27,7 @@ class ToneStream {
   // Nothing waits to be placed and the wave has gone quiet after the last switch.
   bool played_out() const;
   double rate() const { return rate_; }
+  std::int64_t latency_ns() const { return latency_ns_; }
   std::int64_t position() const { return wave_.position(); }
 
   // Writes the next n samples, asked for at called_ns; reports the tone whose start

@@ -54,6 +54,8 @@ std::int64_t tick_boundary_ns(std::int64_t k) {
   return groups * group_ns + (rest * group_ns + group_ticks - 1) / group_ticks;
 }
 
+std::int64_t monotonic_ticks() { return tick_index(host().monotonic_ns()); }
+
 std::string time_text() {
   const LocalTime t = host().local_time();
   char buf[16];

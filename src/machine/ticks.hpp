@@ -6,6 +6,9 @@
 
 namespace hv {
 
+// The tick counter on the monotonic clock, which setting the wall clock does not move.
+std::int64_t monotonic_ticks();
+
 // The local time of day as hh:mm:ss and the date as dd.mm.yyyy.
 std::string time_text();
 std::string date_text();

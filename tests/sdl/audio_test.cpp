@@ -2,13 +2,19 @@
 // again once a device can be had.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "sdl/process.hpp"
+#include "sdl/x_server.hpp"
 #include "temp_dir.hpp"
 
 namespace hv::test {
@@ -66,6 +72,77 @@ TEST(SdlAudio, ALaterToneTriesAgainAndSaysOnceThatSoundIsBack) {
   EXPECT_EQ(lines_with(probe.err(), "no audio device"), 1u) << probe.err();
   std::ifstream in(file, std::ios::binary | std::ios::ate);
   EXPECT_GT(static_cast<long long>(in.tellg()), 0) << "nothing was played";
+}
+
+// A sound server that takes every connection and never says a word.
+class MuteServer {
+ public:
+  explicit MuteServer(const std::string& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 64) == 0;
+  }
+  ~MuteServer() {
+    if (fd_ >= 0) close(fd_);
+    unlink(path_.c_str());
+  }
+  MuteServer(const MuteServer&) = delete;
+  MuteServer& operator=(const MuteServer&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+std::size_t trace_lines(const std::string& path, const std::string& what) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return lines_with(ss.str(), what);
+}
+
+// The sound server hangs: the clock goes on drawing and ticking (silently) while the
+// device is being opened, and one line names the server that did not answer. (A suite
+// of its own: unlike the other audio tests, it needs an X server.)
+TEST(SdlAudioOnScreen, ASoundServerThatNeverAnswersDoesNotStallTheClock) {
+  const XServer x;
+  HV_REQUIRE_X(x);
+  for (const std::optional<std::string>& driver : {std::optional<std::string>{"pulseaudio"}, std::optional<std::string>{}}) {
+    SCOPED_TRACE(driver.value_or("SDL's choice"));
+    const TestDir dir;
+    const std::string socket_path = dir.file("pulse"), trace = dir.file("trace");
+    const MuteServer server(socket_path);
+    ASSERT_TRUE(server.ok());
+    EnvChanges env = x.env();
+    env.emplace_back("SDL_AUDIODRIVER", driver);
+    env.emplace_back("PULSE_SERVER", "unix:" + socket_path);
+    env.emplace_back("HORAVANT_TRACE", trace);
+    // The clock's rhythm, with a tick tone every fifth pass.
+    Child probe({HV_SDL_PROBE, "redraw", "tick"}, env);
+    ASSERT_EQ(probe.line(10000), "ready") << probe.err();
+    const auto start = std::chrono::steady_clock::now();
+    const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    // Before the device would have been given up on, the loop has gone on: the next
+    // tick tone five passes after the first. (A loop held by the opening waits a
+    // minute.)
+    while (trace_lines(trace, "tone-on") < 2 && seconds() < 40) probe.line(200);
+    EXPECT_GE(trace_lines(trace, "tone-on"), 2u) << probe.err();
+    const std::string said = "Horavant: no audio device, running silently (the PulseAudio server at unix:" +
+                             socket_path + " did not answer within 5 s)";
+    while (lines_with(probe.err(), "no audio device") == 0 && seconds() < 40) probe.line(200);
+    EXPECT_EQ(lines_with(probe.err(), said), 1u) << probe.err();
+    // And the clock runs on after it.
+    const std::size_t shown = trace_lines(trace, "present");
+    while (trace_lines(trace, "present") < shown + 2 && seconds() < 60) probe.line(200);
+    EXPECT_GE(trace_lines(trace, "present"), shown + 2);
+    kill(probe.pid(), SIGTERM);
+    EXPECT_EQ(probe.wait(10000), 143) << probe.err();
+    EXPECT_EQ(line_count(own_lines(probe.err())), 1u) << probe.err();
+  }
 }
 
 }  // namespace

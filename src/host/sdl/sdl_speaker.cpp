@@ -36,51 +36,81 @@ void quiet_alsa() {
 
 }  // namespace
 
-bool SdlSpeaker::open(std::int64_t anchor_ns) {
+void SdlSpeaker::begin_opening(std::int64_t anchor_ns) {
   quiet_alsa();
-  const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (audio) {
-    SDL_AudioSpec want{};
-    want.freq = sample_rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = buffer_frames;
-    want.callback = &SdlSpeaker::fill;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    session_.begin(anchor_ns, sample_rate);
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ != 0) {
-      SDL_PauseAudioDevice(device_, 0);
+  SDL_AudioSpec want{};
+  want.freq = sample_rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = buffer_frames;
+  want.callback = &SdlSpeaker::fill;
+  want.userdata = this;
+  session_.begin(anchor_ns, sample_rate);
+  opening_ = std::make_unique<AudioOpening>(want, [this] { device_ready(); }, anchor_ns);
+  look_at_opening_ns_ = anchor_ns;
+}
+
+void SdlSpeaker::device_ready() {
+  // Opened within the stream's latency, every switch keeps its place. Later, what
+  // was asked for meanwhile has gone by unheard, and the stream starts now, with
+  // the tone that is on, rather than putting every tone after it late.
+  session_.start_again_if_late(now_ns());
+}
+
+void SdlSpeaker::check_opening(std::int64_t now) {
+  if (!opening_) return;
+  switch (opening_->state(now)) {
+    case AudioOpening::State::opening:
+      // Looked at now and then, so that a device that is open is closed after silence.
+      look_at_opening_ns_ = std::min(now + 50'000'000, opening_->deadline_ns());
+      return;
+    case AudioOpening::State::open:
+      device_ = opening_->take_device();
       if (failed_) {
         std::fprintf(stderr, "%s: audio device found, sound is back\n", name_.c_str());
         std::fflush(stderr);
         failed_ = false;
       }
-      return true;
-    }
+      break;
+    case AudioOpening::State::failed:
+      // Said once; the tries after it are quiet.
+      if (!failed_) {
+        std::fprintf(stderr, "%s: no audio device, running silently (%s)\n", name_.c_str(), opening_->why().c_str());
+        std::fflush(stderr);
+      }
+      failed_ = true;
+      retry_at_ = now + retry_after_ns;
+      session_.end();
+      break;
   }
-  session_.end();
-  // Said once; the tries after it are quiet.
-  if (!failed_) {
-    std::fprintf(stderr, "%s: no audio device, running silently (%s)\n", name_.c_str(), SDL_GetError());
-    std::fflush(stderr);
-  }
-  if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  failed_ = true;
-  retry_at_ = anchor_ns + retry_after_ns;
-  return false;
+  opening_.reset();
 }
 
 void SdlSpeaker::on(std::int64_t ns, double hz) {
-  if (!device_ && (failed_ && ns < retry_at_)) return;
-  if (!device_ && !open(ns)) return;
+  check_opening(ns);
+  if (!device_ && !opening_) {
+    if ((failed_ && ns < retry_at_) || AudioOpening::still_busy()) return;
+    begin_opening(ns);
+  }
   session_.on(ns, hz);
 }
 
-void SdlSpeaker::off(std::int64_t ns) { session_.off(ns); }
+void SdlSpeaker::off(std::int64_t ns) {
+  check_opening(ns);
+  session_.off(ns);
+}
+
+void SdlSpeaker::service(std::int64_t now) {
+  check_opening(now);
+  if (device_ && session_.due_to_close(now)) close();
+}
 
 void SdlSpeaker::drain_and_close() {
+  // A device still opening gets the rest of its bounded wait.
+  while (opening_) {
+    check_opening(now_ns());
+    if (opening_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   if (!device_) return;
   // Bounded: the longest tone the program asks for is a few seconds.
   const std::int64_t give_up = now_ns() + 10'000'000'000;
@@ -91,11 +121,12 @@ void SdlSpeaker::drain_and_close() {
 }
 
 void SdlSpeaker::close() {
-  if (!device_) return;
-  SDL_CloseAudioDevice(device_);
-  device_ = 0;
+  // Given up, a device still opening is closed on its own thread when it comes.
+  opening_.reset();
   session_.end();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!device_) return;
+  close_audio(device_);
+  device_ = 0;
 }
 
 std::vector<ToneRecord> SdlSpeaker::log() const {

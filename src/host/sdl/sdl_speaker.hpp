@@ -1,17 +1,21 @@
 // The PC speaker on an SDL audio stream. The device is opened when a tone starts
 // and closed after a short silence, since an open device wakes the process many
-// times a second even when it plays nothing. Without a device the tones keep their
-// time silently, and a later tone tries again, at most once a minute.
+// times a second even when it plays nothing. It is opened beside the program, which
+// never waits for it: the tones are silent until it is there. Without a device the
+// tones keep their time silently, and a later tone tries again, at most once a minute.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/sdl/sdl_audio_open.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/speaker_session.hpp"
 
@@ -39,11 +43,12 @@ class SdlSpeaker {
   void off(std::int64_t ns);
   bool sounding() const { return session_.sounding(); }
   // Closes the device once it has been silent for a while; call it now and then.
-  void service(std::int64_t now_ns) {
-    if (session_.due_to_close(now_ns)) close();
-  }
+  void service(std::int64_t now_ns);
   // When service() next has something to do.
-  std::int64_t next_service_ns() const { return session_.next_service_ns(); }
+  std::int64_t next_service_ns() const {
+    if (opening_) return look_at_opening_ns_;
+    return device_ ? session_.next_service_ns() : std::numeric_limits<std::int64_t>::max();
+  }
   // Lets what was asked for play to its end (within a bound), then closes.
   void drain_and_close();
   void close();
@@ -55,12 +60,17 @@ class SdlSpeaker {
   std::vector<ToneRecord> log() const;
 
  private:
-  bool open(std::int64_t anchor_ns);
+  void begin_opening(std::int64_t anchor_ns);
+  // Takes the device once it is open, or says once that there is none.
+  void check_opening(std::int64_t now_ns);
+  void device_ready();
   static void SDLCALL fill(void* self, Uint8* stream, int len);
   void render(std::int16_t* out, int n);
 
   std::string name_;
   SDL_AudioDeviceID device_ = 0;
+  std::unique_ptr<AudioOpening> opening_;
+  std::int64_t look_at_opening_ns_ = 0;
   bool failed_ = false;        // no audio device at the last try
   std::int64_t retry_at_ = 0;  // when a tone may try again
 
