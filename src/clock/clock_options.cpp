@@ -51,7 +51,8 @@ void chime_place() {
   // the clock stays silent. The hour repeated when summer time ends comes round an
   // hour later and chimes; the window is a minute short of that hour to allow for
   // the passes that read either one.
-  constexpr double silent_ticks = 59.0 * 60 * pit_hz / tick_divisor;
+  constexpr double ticks_per_second = 1193180.0 / 65536;  // the timer's tick
+  constexpr double silent_ticks = 59.0 * 60 * ticks_per_second;
   const std::string date = date_text();
   const auto now = static_cast<double>(monotonic_ticks());
   if (date == chimed_date && hour == chimed_hour && now - chimed_tick < silent_ticks) return;
