@@ -240,7 +240,7 @@ SdlHost::~SdlHost() {
   } else {
     impl_->speaker.drain_and_close();
   }
-  impl_->trace_underruns(monotonic_ns());
+  impl_->trace_underruns(clock_ns(CLOCK_MONOTONIC));
   Impl::live = nullptr;
   impl_.reset();
   SDL_Quit();
