@@ -229,14 +229,15 @@ def judge(rec, played, title):
     failed = []
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
     dropouts = clicks = 0
-    for program, tones, t0, t1, _ in played:
+    for program, tones, t0, t1, noticed in played:
         zero = rec.clock(t0, t1 + 300_000_000)
         at = lambda n: zero + n * 1e9 / RATE
         index = lambda ns: int((ns - zero) * RATE / 1e9)
         found = stretches(s, index(t0), index(t1) + RATE // 10)
         if program != "sweep":
             if len(found) != len(tones):
-                print(f"{program}: {len(found)} stretches of sound for {len(tones)} tones: a dropout")
+                print(f"{program}: {len(found)} stretches of sound for {len(tones)} tones: a dropout "
+                      f"({noticed} noticed by the program)")
                 dropouts += 1
                 continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
@@ -245,7 +246,7 @@ def judge(rec, played, title):
             continue
         if len(found) != 1:
             gaps = ", ".join(f"{(c - b) / RATE * 1e3:.1f} ms" for (_, b), (c, _) in zip(found, found[1:]))
-            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout")
+            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout ({noticed} noticed by the program)")
             dropouts += 1
             continue
         a, b = found[0]

@@ -147,7 +147,7 @@ TEST(ToneStream, AnUnderrunIsCountedAndTakenBackInTheNextSilence) {
     SCOPED_TRACE(c.name);
     const int stalled = static_cast<int>(static_cast<double>(c.stalled_at - opened_at) * rate / 1e9 / frames);
     const Played p = play(switches, opened_at, [&](int k) { return k == stalled ? buffered + 12'000'000 : 0; });
-    EXPECT_GE(p.underruns, 1);
+    EXPECT_EQ(p.underruns, 1);
     ASSERT_EQ(p.tones.size(), 10u);
     for (std::size_t i = 0; i < p.tones.size(); ++i) {
       SCOPED_TRACE(i);

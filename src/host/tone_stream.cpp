@@ -47,11 +47,12 @@ void ToneStream::render(std::int16_t* out, int n, std::int64_t called_ns,
   const double end = first + n;
   // A fill later than the frames it writes were due: the device ran dry, and from
   // here on sounds late by that much. A fill late by less only eats into the
-  // device's buffer, and changes nothing. A device that asks for each fill just in
-  // time is behind by its wake-up's jitter, which is taken back but not counted.
+  // device's buffer, and changes nothing. Counted once, when it falls further
+  // behind than known; a device that asks for each fill just in time is behind by
+  // its wake-up's jitter, which is taken back but not counted.
   const double behind = static_cast<double>(called_ns - anchor_ns_) * rate_ / 1e9 + slip_ - first;
+  if (behind > owed_ + rate_ / 1000) ++underruns_;
   if (behind > 0) owed_ = std::max(owed_, behind);
-  if (behind > rate_ / 1000) ++underruns_;
   while (!switches_.empty()) {
     const Switch s = switches_.front();
     double frame = anchor_frame + slip_ + static_cast<double>(s.ns - anchor_ns_) * rate_ / 1e9;
