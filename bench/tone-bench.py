@@ -16,7 +16,8 @@ from the zero crossings on both sides of it (the wave keeps its phase).
 With --load N the same is measured again with N busy loops running beside the
 program; for each, the median, worst and spread of the delays, and the underruns
 heard: dropouts (a tone in pieces) and clicks (half waves cut short or drawn out
-inside the sweep).
+inside the sweep), and those the program noticed itself (the "underruns" lines of
+its HORAVANT_TRACE).
 
 Usage: bench/tone-bench.py [--build build] [--runs 5] [--load N]
 Needs: pulseaudio and pulseaudio-utils (pulseaudio, pactl, parec).
@@ -39,6 +40,7 @@ class Pulse:
     """A private PulseAudio server with one null sink, gone again on stop()."""
 
     def __init__(self, tmp):
+        self.tmp = tmp
         self.socket = os.path.join(tmp, "native")
         self.env = {**os.environ, "HOME": tmp, "XDG_RUNTIME_DIR": tmp, "PULSE_RUNTIME_PATH": tmp,
                     "PULSE_SERVER": "unix:" + self.socket}
@@ -98,15 +100,25 @@ class Recorder(threading.Thread):
 
 
 def play(probe, program, pulse):
-    env = {**pulse.env, "SDL_AUDIODRIVER": "pulseaudio", "SDL_VIDEODRIVER": "dummy"}
+    """The tones the program played, and the underruns it noticed (its trace's count)."""
+    trace = os.path.join(pulse.tmp, "trace")
+    if os.path.exists(trace):
+        os.unlink(trace)
+    env = {**pulse.env, "SDL_AUDIODRIVER": "pulseaudio", "SDL_VIDEODRIVER": "dummy", "HORAVANT_TRACE": trace}
     out = subprocess.run([probe, program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                          text=True, check=True).stdout
+    noticed = 0
+    with open(trace) as f:
+        for line in f:
+            w = line.split()
+            if w and w[0] == "underruns":
+                noticed = int(w[2])
     tones = []
     for line in out.splitlines():
         w = line.split()
         if w and w[0] == "tone":
             tones.append({"hz": float(w[3]), "on_ns": int(w[4]), "off_ns": int(w[5])})
-    return tones
+    return tones, noticed
 
 
 def stretches(s, a, b):
@@ -197,9 +209,9 @@ def record(probe, runs, load):
         for _ in range(runs):
             for program in ("tone", "tones", "sweep"):
                 t0 = time.monotonic_ns()
-                tones = play(probe, program, pulse)
+                tones, noticed = play(probe, program, pulse)
                 t1 = time.monotonic_ns()
-                played.append((program, tones, t0, t1))
+                played.append((program, tones, t0, t1, noticed))
                 time.sleep(0.3)
         time.sleep(0.3)
     finally:
@@ -217,14 +229,15 @@ def judge(rec, played, title):
     failed = []
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
     dropouts = clicks = 0
-    for program, tones, t0, t1 in played:
+    for program, tones, t0, t1, noticed in played:
         zero = rec.clock(t0, t1 + 300_000_000)
         at = lambda n: zero + n * 1e9 / RATE
         index = lambda ns: int((ns - zero) * RATE / 1e9)
         found = stretches(s, index(t0), index(t1) + RATE // 10)
         if program != "sweep":
             if len(found) != len(tones):
-                print(f"{program}: {len(found)} stretches of sound for {len(tones)} tones: a dropout")
+                print(f"{program}: {len(found)} stretches of sound for {len(tones)} tones: a dropout "
+                      f"({noticed} noticed by the program)")
                 dropouts += 1
                 continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
@@ -233,7 +246,7 @@ def judge(rec, played, title):
             continue
         if len(found) != 1:
             gaps = ", ".join(f"{(c - b) / RATE * 1e3:.1f} ms" for (_, b), (c, _) in zip(found, found[1:]))
-            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout")
+            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout ({noticed} noticed by the program)")
             dropouts += 1
             continue
         a, b = found[0]
@@ -284,9 +297,12 @@ def judge(rec, played, title):
     delays = opening + open_already + in_sweep
     if delays:
         line("request to sound, every tone", delays)
-    sweeps = sum(1 for program, _, _, _ in played if program == "sweep")
+    sweeps = sum(1 for program, _, _, _, _ in played if program == "sweep")
     print(f"{'underruns heard (dropouts, clicks)':46} {dropouts} dropouts, {clicks} sweeps with clicks or breaks, "
           f"of {sweeps} sweeps")
+    noticed = [n for _, _, _, _, n in played]
+    print(f"{'underruns the program noticed (its trace)':46} {sum(noticed)} in {sum(1 for n in noticed if n)} "
+          f"of {len(noticed)} runs")
     if dropouts or clicks:
         failed.append("underruns")
     return failed

@@ -41,6 +41,11 @@ class SpeakerSession {
     return open_ && !sounding_ ? next_service_ : std::numeric_limits<std::int64_t>::max();
   }
   bool played_out() const;
+  // Times the stream fell behind the device (see ToneStream::underruns).
+  int underruns() const {
+    std::lock_guard lock(mutex_);
+    return stream_.underruns();
+  }
   // Set by begin; the device's callback may ask while it renders.
   double rate() const { return stream_.rate(); }
 

@@ -15,7 +15,8 @@ void ToneStream::start(std::int64_t anchor_ns, double rate) {
   wave_.reset();
   switches_.clear();
   anchor_ns_ = anchor_ns;
-  slip_ = 0;
+  filled_ = false;
+  slip_ = owed_ = 0;
   last_frame_ = 0;
   tone_ = ToneRecord{0, 0, 0, -1, -1, -1};
 }
@@ -35,25 +36,40 @@ bool ToneStream::played_out() const {
 
 void ToneStream::render(std::int16_t* out, int n, std::int64_t called_ns,
                         const std::function<void(const ToneRecord&)>& placed) {
+  if (!filled_) {
+    // Frame 0 goes to the device now. What was asked for since the start keeps its
+    // place, since the device opened within the latency.
+    filled_ = true;
+    anchor_ns_ = std::max(anchor_ns_, called_ns);
+  }
   const double anchor_frame = static_cast<double>(latency_ns_) * rate_ / 1e9;
   const double first = static_cast<double>(wave_.position());
   const double end = first + n;
+  // A fill later than the frames it writes were due: the device ran dry, and from
+  // here on sounds late by that much. A fill late by less only eats into the
+  // device's buffer, and changes nothing. Counted once, when it falls further
+  // behind than known; a device that asks for each fill just in time is behind by
+  // its wake-up's jitter, which is taken back but not counted.
+  const double behind = static_cast<double>(called_ns - anchor_ns_) * rate_ / 1e9 + slip_ - first;
+  if (behind > owed_ + rate_ / 1000) ++underruns_;
+  if (behind > 0) owed_ = std::max(owed_, behind);
   while (!switches_.empty()) {
     const Switch s = switches_.front();
     double frame = anchor_frame + slip_ + static_cast<double>(s.ns - anchor_ns_) * rate_ / 1e9;
-    // A stream that plays slower than the clock, or started late, would delay each
-    // tone more than the one before. The lag is taken back where nobody hears it, in
-    // the silence before a tone; tones played back to back keep their lengths.
-    const double lag = static_cast<double>(called_ns - anchor_ns_) * rate_ / 1e9 + slip_ - first;
+    // A lag is taken back where nobody hears it, in the silence before a tone;
+    // tones played back to back keep their lengths.
     double back = 0;
-    if (lag > 0 && s.hz > 0) back = std::max(0.0, std::min(lag, frame - std::max(first, last_frame_)));
+    if (owed_ > 0 && s.hz > 0) back = std::max(0.0, std::min(owed_, frame - std::max(first, last_frame_)));
     frame -= back;
     if (frame >= end) break;
     slip_ -= back;
+    owed_ -= back;
     // Too late for its place: everything from here on moves back by the same
-    // amount, so that every tone keeps its length.
+    // amount, so that every tone keeps its length, until the next silence.
     if (frame < first) {
+      ++underruns_;
       slip_ += first - frame;
+      owed_ += first - frame;
       frame = first;
     }
     switches_.pop_front();

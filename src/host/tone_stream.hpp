@@ -1,6 +1,12 @@
 // The speaker's switches placed in an audio stream: each one a fixed latency after
 // it was asked for, on the stream's own sample clock. Shared by the hosts that play
 // tones through an audio device.
+//
+// The stream's clock starts at its first fill: frame 0 goes to the device then, and
+// from there a frame's place follows from its number alone, however late a fill
+// comes; a switch asked for at ns lands at (ns - first fill) * rate + latency. Only a
+// fill that comes after its frames were due means the device ran dry (an underrun):
+// from then on it sounds late by that much, which is taken back in the next silence.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +26,8 @@ class ToneStream {
 
   ToneStream(double rate, double amplitude, std::int64_t latency_ns);
 
-  // A new stream (at the given rate) whose first sample plays latency after anchor_ns.
+  // A new stream at the given rate, asked for at anchor_ns; its clock starts at its
+  // first fill.
   void start(std::int64_t anchor_ns, double rate);
   void on(std::int64_t ns, double hz);
   void off(std::int64_t ns);
@@ -29,6 +36,9 @@ class ToneStream {
   double rate() const { return rate_; }
   std::int64_t latency_ns() const { return latency_ns_; }
   std::int64_t position() const { return wave_.position(); }
+  // Fills that came after their frames were due, and switches that came after their
+  // frame was filled, in all the streams so far.
+  int underruns() const { return underruns_; }
 
   // Writes the next n samples, asked for at called_ns; reports the tone whose start
   // or end was placed in them (its end_ns -1 while it sounds on).
@@ -45,9 +55,12 @@ class ToneStream {
   std::int64_t latency_ns_;
   std::deque<Switch> switches_;
   SquareWave wave_;
+  bool filled_ = false;         // the first fill has set the anchor
   std::int64_t anchor_ns_ = 0;  // the instant that maps to the latency's frame + slip_
   double slip_ = 0;             // frames added when the stream fell behind its latency
+  double owed_ = 0;             // frames the device ran late, to take back in a silence
   double last_frame_ = 0;       // where the last switch landed
+  int underruns_ = 0;
   ToneRecord tone_{0, 0, 0, -1, -1, -1};  // the last tone switched on
 };
 

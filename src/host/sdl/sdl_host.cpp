@@ -73,6 +73,7 @@ struct SdlHost::Impl : WaitSteps {
   bool quit = false;
   bool stopped = false;  // by the window or a signal: no tone plays out
   bool toggle_pending = false;
+  int underruns_traced = 0;
 
   // The speaker off, wherever the program is left.
   void silence();
@@ -92,7 +93,17 @@ struct SdlHost::Impl : WaitSteps {
     check_end();
   }
   bool input_pending() const override { return !pending.empty(); }
-  void service(std::int64_t now) override { speaker.service(now); }
+  void service(std::int64_t now) override {
+    trace_underruns(now);
+    speaker.service(now);
+  }
+  // Told at the speaker's switches and services, the audio thread being no place to write.
+  void trace_underruns(std::int64_t now) {
+    const int total = speaker.underruns();
+    if (total == underruns_traced) return;
+    underruns_traced = total;
+    trace.underruns(now, total);
+  }
   std::int64_t next_service_ns() const override {
     return std::min(speaker.next_service_ns(), window.next_check_ns());
   }
@@ -229,6 +240,7 @@ SdlHost::~SdlHost() {
   } else {
     impl_->speaker.drain_and_close();
   }
+  impl_->trace_underruns(clock_ns(CLOCK_MONOTONIC));
   Impl::live = nullptr;
   impl_.reset();
   SDL_Quit();
@@ -318,12 +330,14 @@ void SdlHost::present(const Framebuffer& fb, bool pointer_shown) {
 
 void SdlHost::speaker_on(double hz) {
   const std::int64_t now = monotonic_ns();
+  impl_->trace_underruns(now);
   impl_->speaker.on(now, hz);
   impl_->trace.tone_on(now, hz);
 }
 
 void SdlHost::speaker_off() {
   const std::int64_t now = monotonic_ns();
+  impl_->trace_underruns(now);
   impl_->speaker.off(now);
   impl_->trace.tone_off(now);
 }
@@ -332,6 +346,7 @@ void SdlHost::keep_tone_log(bool keep) { impl_->speaker.keep_log(keep); }
 
 std::vector<ToneRecord> SdlHost::tone_log() {
   impl_->speaker.drain_and_close();
+  impl_->trace_underruns(monotonic_ns());
   return impl_->speaker.log();
 }
 

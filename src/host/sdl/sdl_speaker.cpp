@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_speaker.hpp"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,11 @@ void quiet_alsa() {
 
 }  // namespace
 
+SdlSpeaker::SdlSpeaker(std::string name) : name_(std::move(name)) {
+  // Set before any thread of SDL's audio reads the environment.
+  setenv("PULSE_LATENCY_MSEC", std::to_string(server_buffer_ms).c_str(), 0);
+}
+
 void SdlSpeaker::begin_opening(std::int64_t anchor_ns) {
   quiet_alsa();
   SDL_AudioSpec want{};
@@ -45,6 +51,9 @@ void SdlSpeaker::begin_opening(std::int64_t anchor_ns) {
   want.samples = buffer_frames;
   want.callback = &SdlSpeaker::fill;
   want.userdata = this;
+  // SDL's audio thread asks for real time where the desktop grants it (RealtimeKit),
+  // unless the user has said otherwise.
+  SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
   session_.begin(anchor_ns, sample_rate);
   opening_ = std::make_unique<AudioOpening>(want, [this] { device_ready(); }, anchor_ns);
   look_at_opening_ns_ = anchor_ns;
@@ -115,8 +124,9 @@ void SdlSpeaker::drain_and_close() {
   // Bounded: the longest tone the program asks for is a few seconds.
   const std::int64_t give_up = now_ns() + 10'000'000'000;
   while (!session_.played_out() && now_ns() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  // The stream's last buffer leaves the device after the callback has filled it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The stream's last buffer leaves the device within the latency after the
+  // callback has filled it.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(latency_ns));
   close();
 }
 

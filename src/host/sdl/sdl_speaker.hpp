@@ -25,16 +25,20 @@ class SdlSpeaker {
  public:
   static constexpr int sample_rate = 48000;
   static constexpr double level = 0.25 * 32767;
-  // 15 ms: whole milliseconds for drivers that pace themselves by the buffer. With
-  // 10 ms a sound server under load ran dry inside the chime now and then (gaps of
-  // 2.5 ms in 8 of 28 sweeps, bench/tone-bench.py); with 15 ms in none of 18.
-  static constexpr int buffer_frames = 720;
-  // Between a switch and its sound: room for the device's own buffering (one
-  // buffer being played, one being filled) and a few milliseconds to spare.
-  static constexpr std::int64_t latency_ns = 35'000'000;
+  // 5 ms: whole milliseconds for drivers that pace themselves by the buffer. The
+  // margin against a late callback is the sound server's buffer, not ours, and SDL
+  // asks PulseAudio for one of ours only (15 ms ran dry in half the chimes with
+  // twice as many busy loops as cores, bench/tone-bench.py): PulseAudio is asked
+  // for server_buffer_ms instead, unless the user has set PULSE_LATENCY_MSEC.
+  static constexpr int buffer_frames = 240;
+  static constexpr int server_buffer_ms = 40;
+  // Between a switch and its sound: room for the device's own buffering (what the
+  // server keeps of its 40 ms, about 30, and the buffer being filled) and a few
+  // milliseconds to spare.
+  static constexpr std::int64_t latency_ns = 42'000'000;
   static constexpr std::int64_t retry_after_ns = 60'000'000'000;
   // The name stands in the line that says there is no sound.
-  explicit SdlSpeaker(std::string name) : name_(std::move(name)) {}
+  explicit SdlSpeaker(std::string name);
   SdlSpeaker(const SdlSpeaker&) = delete;
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
   ~SdlSpeaker() { close(); }
@@ -42,6 +46,8 @@ class SdlSpeaker {
   void on(std::int64_t ns, double hz);
   void off(std::int64_t ns);
   bool sounding() const { return session_.sounding(); }
+  // Times the stream fell behind the device since the program started.
+  int underruns() const { return session_.underruns(); }
   // Closes the device once it has been silent for a while; call it now and then.
   void service(std::int64_t now_ns);
   // When service() next has something to do.

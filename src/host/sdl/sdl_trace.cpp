@@ -78,4 +78,8 @@ void HostTrace::tone_off(std::int64_t ns) {
   if (file_ != nullptr) std::fprintf(file_, "tone-off %lld\n", static_cast<long long>(ns));
 }
 
+void HostTrace::underruns(std::int64_t ns, int total) {
+  if (file_ != nullptr) std::fprintf(file_, "underruns %lld %d\n", static_cast<long long>(ns), total);
+}
+
 }  // namespace hv

@@ -1,6 +1,7 @@
 // For measurements: with HORAVANT_TRACE=FILE the window host appends one line per
 // presented frame and per speaker switch, stamped with CLOCK_MONOTONIC nanoseconds:
-// "present NS", "tone-on NS HZ", "tone-off NS". Off (one test per call) otherwise.
+// "present NS", "tone-on NS HZ", "tone-off NS", and "underruns NS N" when the
+// speaker's stream has fallen behind its device N times in all. Off (one test per call) otherwise.
 // Only a plain file on a file system that keeps files is taken (not /proc or /sys),
 // opened without waiting; anything else is named once on standard error and the
 // trace stays off.
@@ -23,6 +24,7 @@ class HostTrace {
   void present(std::int64_t ns);
   void tone_on(std::int64_t ns, double hz);
   void tone_off(std::int64_t ns);
+  void underruns(std::int64_t ns, int total);
 
  private:
   std::FILE* file_ = nullptr;

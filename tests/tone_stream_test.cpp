@@ -1,0 +1,167 @@
+// The placement of the speaker's switches in an audio stream, against a model of a
+// device in virtual time: a fill is asked for a fixed time before its frames sound
+// (the device's buffer), sometimes late; a fill later than its frames were due
+// leaves the device silent until it comes, and everything after sounds that much later.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "host/tone_stream.hpp"
+
+namespace hv::test {
+namespace {
+
+constexpr double rate = 48000;
+constexpr int frames = 240;                      // per fill
+constexpr std::int64_t latency = 35'000'000;     // the stream's
+constexpr std::int64_t buffered = 30'000'000;    // how long before its frames sound a fill is asked for
+constexpr std::int64_t opened_at = 1'000'000'000;
+
+struct Switch {
+  std::int64_t ns;
+  double hz;  // 0 for off
+};
+
+struct Played {
+  std::vector<ToneRecord> tones;
+  int underruns = 0;
+  // When each tone's first and last frame sounded on the device.
+  std::vector<std::pair<double, double>> sounded;
+};
+
+// Plays the switches through a device whose first fill is asked for at fill_0, the
+// k-th fill late(k) ns after its time.
+Played play(const std::vector<Switch>& switches, std::int64_t fill_0, const std::function<std::int64_t(int)>& late) {
+  ToneStream stream(rate, 8192, latency);
+  stream.start(opened_at, rate);
+  Played p;
+  // From each frame on, how much later than planned it sounds.
+  std::vector<std::pair<double, double>> gaps{{0, 0}};
+  const auto sounds_at = [&](double frame) {
+    double gap = 0;
+    for (const auto& [from, g] : gaps) {
+      if (frame >= from) gap = g;
+    }
+    return static_cast<double>(fill_0) + frame * 1e9 / rate + gap;
+  };
+  std::vector<std::int16_t> out(frames);
+  std::size_t next = 0;
+  std::int64_t last_at = fill_0;
+  const std::int64_t until = switches.back().ns + 200'000'000;
+  for (int k = 0;; ++k) {
+    const double first = static_cast<double>(k) * frames;
+    const double due = sounds_at(first);
+    // The first fills, and those after a stall, come at once to fill the device's buffer.
+    const auto at = std::max(last_at, static_cast<std::int64_t>(due - buffered) + late(k));
+    last_at = at;
+    if (at > until) break;
+    if (static_cast<double>(at) > due) gaps.emplace_back(first, gaps.back().second + static_cast<double>(at) - due);
+    for (; next < switches.size() && switches[next].ns <= at; ++next) {
+      if (switches[next].hz > 0) {
+        stream.on(switches[next].ns, switches[next].hz);
+      } else {
+        stream.off(switches[next].ns);
+      }
+    }
+    stream.render(out.data(), frames, at, [&](const ToneRecord& t) {
+      if (t.end_ns < 0) {
+        p.tones.push_back(t);
+      } else {
+        p.tones.back() = t;
+      }
+    });
+  }
+  p.underruns = stream.underruns();
+  for (const ToneRecord& t : p.tones) p.sounded.emplace_back(sounds_at(t.on_frame), sounds_at(t.off_frame));
+  return p;
+}
+
+// Ticks with silence between them, a run of tones back to back (a change of pitch
+// each), and a tick after it. The first is asked for as the device starts opening.
+std::vector<Switch> program() {
+  std::vector<Switch> s;
+  std::int64_t t = opened_at + 123'457;
+  for (int i = 0; i < 3; ++i, t += 300'111'111) {
+    s.push_back({t, 420});
+    s.push_back({t + 54'925'493, 0});
+  }
+  for (int i = 0; i < 6; ++i, t += 109'850'987) {
+    if (i > 0) s.push_back({t, 0});
+    s.push_back({t + (i > 0 ? 10'000 : 0), 180.0 + 10 * i});
+  }
+  s.push_back({t, 0});
+  t += 400'000'000;
+  s.push_back({t, 420});
+  s.push_back({t + 54'925'493, 0});
+  return s;
+}
+
+// Each tone sounds the latency after it was asked for, to the sample, however late
+// the fills come within the device's buffer, the first one too.
+TEST(ToneStream, EverySwitchSoundsTheLatencyAfterItWasAskedFor) {
+  struct Case {
+    const char* name;
+    std::int64_t open_ns;  // from the first request to the first fill
+    std::function<std::int64_t(int)> late;
+  };
+  const Case cases[] = {
+      {"on time, the device open at once", 0, [](int) { return 0; }},
+      {"the device opened 30 ms after the first tone", 30'000'000, [](int) { return 0; }},
+      {"every third fill 29 ms late", 12'000'000, [](int k) { return k % 3 == 0 ? 29'000'000 : 0; }},
+      {"fills late by up to 25 ms at random", 5'000'000, [](int k) { return (k * 7919 % 101) * 250'000; }},
+  };
+  const std::vector<Switch> switches = program();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Played p = play(switches, opened_at + c.open_ns, c.late);
+    EXPECT_EQ(p.underruns, 0);
+    ASSERT_EQ(p.tones.size(), 10u);
+    for (std::size_t i = 0; i < p.tones.size(); ++i) {
+      SCOPED_TRACE(i);
+      const ToneRecord& t = p.tones[i];
+      const double asked_on = static_cast<double>(t.start_ns), asked_off = static_cast<double>(t.end_ns);
+      EXPECT_NEAR(p.sounded[i].first - asked_on, static_cast<double>(latency), 1e-3 * 1e9 / rate);
+      EXPECT_NEAR(p.sounded[i].second - asked_off, static_cast<double>(latency), 1e-3 * 1e9 / rate);
+    }
+  }
+}
+
+// A fill later than the whole buffer leaves the device silent for a while: counted,
+// and taken back in the next silence, so that the tones after it sound the latency
+// after they were asked for again; the tones back to back keep their lengths.
+TEST(ToneStream, AnUnderrunIsCountedAndTakenBackInTheNextSilence) {
+  struct Case {
+    const char* name;
+    std::int64_t stalled_at;  // when the fill that comes 12 ms too late was due
+  };
+  const Case cases[] = {
+      {"between two ticks", opened_at + 450'000'000},
+      {"inside the run of tones", opened_at + 1'100'000'000},
+  };
+  const std::vector<Switch> switches = program();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int stalled = static_cast<int>(static_cast<double>(c.stalled_at - opened_at) * rate / 1e9 / frames);
+    const Played p = play(switches, opened_at, [&](int k) { return k == stalled ? buffered + 12'000'000 : 0; });
+    EXPECT_EQ(p.underruns, 1);
+    ASSERT_EQ(p.tones.size(), 10u);
+    for (std::size_t i = 0; i < p.tones.size(); ++i) {
+      SCOPED_TRACE(i);
+      const ToneRecord& t = p.tones[i];
+      // Its length in the stream as asked for, wherever it landed.
+      EXPECT_NEAR(t.off_frame - t.on_frame, static_cast<double>(t.end_ns - t.start_ns) * rate / 1e9, 1e-3);
+      const bool before = t.start_ns < c.stalled_at - latency;
+      const bool after_next_silence = t.start_ns > c.stalled_at && (i == 2 || i == 9);
+      if (before || after_next_silence) {
+        EXPECT_NEAR(p.sounded[i].first - static_cast<double>(t.start_ns), static_cast<double>(latency), 1e-3 * 1e9 / rate);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hv::test
