@@ -10,9 +10,10 @@ void Presenter::set_screen(int width, int height) {
   stale_ = true;  // a new picture size: place it afresh
 }
 
-void Presenter::present(const Framebuffer& fb, bool pointer_shown) {
+std::int64_t Presenter::present(const Framebuffer& fb, bool pointer_shown) {
   set_screen(fb.width(), fb.height());
   const Rect d = shown_.take(fb, stale_);
+  const std::int64_t carried = d.empty() ? 0 : static_cast<std::int64_t>(d.width()) * d.height();
   if (stale_) {
     redraw_all();
   } else if (!d.empty()) {
@@ -23,6 +24,7 @@ void Presenter::present(const Framebuffer& fb, bool pointer_shown) {
     canvas_.show_pointer(pointer_shown);
     pointer_ = want;
   }
+  return carried;
 }
 
 void Presenter::redraw_all() {

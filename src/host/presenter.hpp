@@ -42,8 +42,9 @@ class Presenter {
 
   // The screen's size; a new one is shown afresh at the next present.
   void set_screen(int width, int height);
-  // Shows the framebuffer (its dirty rectangle changed since the last call).
-  void present(const Framebuffer& fb, bool pointer_shown);
+  // Shows the framebuffer (its dirty rectangles changed since the last call) and
+  // returns how many of its pixels were carried to the canvas.
+  std::int64_t present(const Framebuffer& fb, bool pointer_shown);
   // The canvas changed (a resize, a new surface): the whole picture is drawn again.
   void redraw_all();
   void mark_stale() { stale_ = true; }

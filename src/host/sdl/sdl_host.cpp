@@ -311,9 +311,9 @@ bool SdlHost::open_display(int width, int height) {
 }
 
 void SdlHost::present(const Framebuffer& fb, bool pointer_shown) {
-  impl_->window.present(fb, pointer_shown);
+  const std::int64_t pixels = impl_->window.present(fb, pointer_shown);
   // Stamped once the picture has gone to the X server.
-  if (impl_->trace.on()) impl_->trace.present(monotonic_ns());
+  if (impl_->trace.on()) impl_->trace.present(monotonic_ns(), pixels);
 }
 
 void SdlHost::speaker_on(double hz) {

@@ -80,8 +80,8 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
   return true;
 }
 
-void SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
-  if (window_) presenter_.present(fb, pointer_shown);
+std::int64_t SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
+  return window_ ? presenter_.present(fb, pointer_shown) : 0;
 }
 
 void SdlWindow::redraw_all() {

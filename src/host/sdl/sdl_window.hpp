@@ -24,7 +24,8 @@ class SdlWindow : private Canvas {
   bool open(int screen_w, int screen_h, std::string& error);
   bool is_open() const { return window_ != nullptr; }
 
-  void present(const Framebuffer& fb, bool pointer_shown);
+  // Returns the screen pixels carried to the window.
+  std::int64_t present(const Framebuffer& fb, bool pointer_shown);
   // Resizes, exposures and full-screen switches.
   void on_window_event(const SDL_WindowEvent& e);
   // Full screen as asked for last (the window system may still be on its way there).
