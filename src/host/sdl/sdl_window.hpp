@@ -51,7 +51,7 @@ class SdlWindow : private Canvas {
   // The window surface as the presenter's canvas.
   bool fresh(Fresh& f) override;
   std::uint32_t* pixels(std::size_t& pitch) override;
-  void show(const Rect& r) override;
+  void show(std::span<const Rect> rects) override;
   void show_pointer(bool shown) override;
   // The surface changed: the whole picture again.
   void redraw_all();
