@@ -41,9 +41,10 @@ TEST(Framebuffer, OnlyChangedPixelsAreDirty) {
   }
 }
 
-// Changes far apart stay apart; changes that meet are one rectangle; past the cap the
-// two whose union wastes least are merged.
+// Changes far apart stay apart; changes that overlap or line up are one rectangle;
+// past the cap the two whose union wastes least are merged.
 TEST(Framebuffer, DirtyRectanglesStayFewAndApart) {
+  static_assert(Framebuffer::max_dirty == 8);
   struct Case {
     const char* what;
     std::function<void(Framebuffer&)> write;
@@ -56,19 +57,26 @@ TEST(Framebuffer, DirtyRectanglesStayFewAndApart) {
        {Rect{10, 10, 30, 25}}},
       {"a line of pixels, side by side", [](Framebuffer& fb) { for (int x = 0; x < 50; ++x) fb.set(x, 5, 1); },
        {Rect{0, 5, 49, 5}}},
-      {"a diagonal", [](Framebuffer& fb) { for (int i = 0; i < 8; ++i) fb.set(40 + i, 30 + i, 1); },
-       {Rect{40, 30, 47, 37}}},
+      {"a run down a column", [](Framebuffer& fb) { for (int y = 0; y < 20; ++y) fb.set(7, y, 1); },
+       {Rect{7, 0, 7, 19}}},
+      // Not one box across it: that would be mostly pixels that did not change.
+      {"a short diagonal", [](Framebuffer& fb) { for (int i = 0; i < 3; ++i) fb.set(40 + i, 30 + i, 1); },
+       {Rect{40, 30, 40, 30}, Rect{41, 31, 41, 31}, Rect{42, 32, 42, 32}}},
       {"a write that joins two", [](Framebuffer& fb) { fb.set(10, 10, 1); fb.set(12, 10, 1); fb.set(11, 10, 1); },
        {Rect{10, 10, 12, 10}}},
       {"a fill over two", [](Framebuffer& fb) { fb.set(10, 10, 1); fb.set(20, 10, 1); fb.set(90, 50, 1);
                                                 fb.fill(5, 5, 25, 15, 2); },
        {Rect{5, 5, 25, 15}, Rect{90, 50, 90, 50}}},
-      // The fifth makes the left column one (it wastes 58 pixels, the top row 98);
-      // the sixth then joins the fifth (wasting 1).
+      // (The table is written for a cap of eight.)
+      // Eight along the top row, 12 apart; a ninth beside the last, a step down: those
+      // two make one (adding 2 pixels, where any other pair would add 11 or more).
       {"past the cap: the pair that wastes least merges",
-       [](Framebuffer& fb) { fb.set(0, 0, 1); fb.set(99, 0, 1); fb.set(0, 59, 1); fb.set(99, 59, 1);
-                             fb.set(50, 30, 1); fb.set(52, 30, 1); },
-       {Rect{0, 0, 0, 59}, Rect{99, 0, 99, 0}, Rect{99, 59, 99, 59}, Rect{50, 30, 52, 30}}},
+       [](Framebuffer& fb) {
+         for (int i = 0; i < 8; ++i) fb.set(12 * i, 0, 1);
+         fb.set(85, 1, 1);
+       },
+       {Rect{0, 0, 0, 0}, Rect{12, 0, 12, 0}, Rect{24, 0, 24, 0}, Rect{36, 0, 36, 0}, Rect{48, 0, 48, 0},
+        Rect{60, 0, 60, 0}, Rect{72, 0, 72, 0}, Rect{84, 0, 85, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

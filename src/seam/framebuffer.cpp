@@ -31,9 +31,14 @@ Rect unite(const Rect& a, const Rect& b) {
   return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-// Overlapping or side by side (diagonally too): better shown as one.
+// Overlapping, or side by side as one rectangle with nothing added (a run of pixels
+// along a row): better shown as one. A diagonal line stays in a few small
+// rectangles rather than one that spans it.
 bool meet(const Rect& a, const Rect& b) {
-  return a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+  const bool overlap = a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+  const bool in_row = a.y0 == b.y0 && a.y1 == b.y1 && a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1;
+  const bool in_column = a.x0 == b.x0 && a.x1 == b.x1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+  return overlap || in_row || in_column;
 }
 
 std::int64_t area(const Rect& r) { return static_cast<std::int64_t>(r.width()) * r.height(); }

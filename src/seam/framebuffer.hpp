@@ -54,7 +54,7 @@ class Framebuffer {
   // What changed since the host was last shown the picture (only pixels whose colour
   // is now another): a few rectangles, apart from each other, so that changes far
   // apart (a hand and a label) are shown without what lies between.
-  static constexpr std::size_t max_dirty = 4;
+  static constexpr std::size_t max_dirty = 8;
   std::span<const Rect> dirty() const { return {dirty_.data(), dirty_count_}; }
   void clear_dirty() { dirty_count_ = 0; }
   // Counts writes, changing or not, so that an idle loop can be told from one that draws.
