@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_host.hpp"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -195,6 +196,18 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   if (t == never) {
     SDL_Event e;
     if (SDL_WaitEvent(&e)) handle(e);
+    return;
+  }
+  // On X11 one wait on the connection, to the nanosecond: SDL's own waits in whole
+  // milliseconds, which would need a second sleep for the rest.
+  bool queued = false;
+  const int x_fd = x_connection(window.sdl_window(), queued);
+  if (queued) return;
+  if (x_fd >= 0) {
+    pollfd fds[2] = {{x_fd, POLLIN, 0}, {signals.wake_fd(), POLLIN, 0}};
+    const std::int64_t left = t - now;
+    const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    ppoll(fds, signals.wake_fd() >= 0 ? 2 : 1, &ts, nullptr);
     return;
   }
   // SDL waits in whole milliseconds; the last one is slept precisely.

@@ -40,6 +40,7 @@ class SdlWindow : private Canvas {
   // A mouse position in window coordinates as a screen pixel of the current mode.
   Point to_screen(int x, int y) const;
   Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  SDL_Window* sdl_window() const { return window_; }
 
  private:
   void set_icon();
