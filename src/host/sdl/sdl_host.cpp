@@ -74,6 +74,11 @@ struct SdlHost::Impl : WaitSteps {
   bool quit = false;
   bool stopped = false;  // by the window or a signal: no tone plays out
   bool toggle_pending = false;
+  // Within a pass the program looks for input many times a millisecond: the X server
+  // is read at most once a millisecond then, and always after a wait.
+  std::int64_t last_empty_pump_ns = -pump_interval_ns;
+  bool waited = true;
+  static constexpr std::int64_t pump_interval_ns = 1'000'000;
 
   // The speaker off, wherever the program is left.
   void silence();
@@ -164,9 +169,17 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
 
 void SdlHost::Impl::pump() {
   if (!video) return;
+  const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
+  if (!waited && now - last_empty_pump_ns < pump_interval_ns) return;
+  waited = false;
   SDL_Event e;
   // A signal is answered between any two events, however many are waiting.
-  while (!signals.caught() && SDL_PollEvent(&e)) handle(e);
+  bool any = false;
+  while (!signals.caught() && SDL_PollEvent(&e)) {
+    handle(e);
+    any = true;
+  }
+  last_empty_pump_ns = any ? -pump_interval_ns : now;
   if (x_window_destroyed()) return;  // it takes no more requests; the program ends
   if (toggle_pending && !signals.caught() && !quit) window.set_full_screen(!window.full_screen());
   toggle_pending = false;
@@ -187,6 +200,7 @@ void SdlHost::Impl::check_end() {
 }
 
 void SdlHost::Impl::sleep_until(std::int64_t t) {
+  waited = true;
   const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
   if (t <= now) return;
   if (!video) {
