@@ -98,13 +98,13 @@ void Framebuffer::fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {
   // Only the rows and columns whose pixels change are dirty.
   Rect changed;
   for (int y = y0; y <= y1; ++y) {
-    std::uint8_t* const row = pixels_.data() + index(x0, y);
-    std::uint8_t* const end = row + (x1 - x0 + 1);
-    std::uint8_t* const first = std::find_if(row, end, [colour](std::uint8_t p) { return p != colour; });
+    std::uint8_t* const line = pixels_.data() + index(x0, y);
+    std::uint8_t* const end = line + (x1 - x0 + 1);
+    std::uint8_t* const first = std::find_if(line, end, [colour](std::uint8_t p) { return p != colour; });
     if (first == end) continue;
     std::uint8_t* last = end - 1;
     while (*last == colour) --last;
-    const int a = x0 + static_cast<int>(first - row), b = x0 + static_cast<int>(last - row);
+    const int a = x0 + static_cast<int>(first - line), b = x0 + static_cast<int>(last - line);
     changed = changed.empty() ? Rect{a, y, b, y} : Rect{std::min(changed.x0, a), changed.y0, std::max(changed.x1, b), y};
     std::memset(first, colour, static_cast<std::size_t>(last - first + 1));
   }
