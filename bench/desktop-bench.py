@@ -4,12 +4,17 @@
 Drives build/horavant with xdotool through its phases (title wait, menu idle, menu
 with the pointer moving, clock, clock with tick and digital time) and measures each
 over the same interval as xclock: CPU (program plus its X server, which does the
-drawing for xclock), context switches, peak resident memory and threads. With the
-host's trace (HORAVANT_TRACE) it also measures the first frame and the clock's pass
-lengths. Prints one table and exits 1 when a target is missed.
+drawing for xclock), context switches, peak resident memory and threads. xclock
+gets the same window size as horavant's window. The first frame of each is taken
+from the screen, the same way for both: the first picture of the X screen that is
+no longer blank and stays as it is for the next look. With the host's trace
+(HORAVANT_TRACE) it also measures the clock's pass lengths. Runs everything --runs
+times and prints the medians with the ratio; exits 1 when a target is missed.
 
-Usage: bench/desktop-bench.py [--build build] [--seconds 30] [--audio disk]
+Usage: bench/desktop-bench.py [--build build] [--seconds 30] [--runs 3] [--audio disk]
+                              [--displays A,B]
 """
+import hashlib
 import argparse
 import os
 import statistics
@@ -24,17 +29,48 @@ CURTAIN_S = 10.4 + 1.0
 NOTICE_S = 8.0 + 2.0
 
 
-def start_xvfb():
+def start_xvfb(number=None):
+    args = ["-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"]
+    if number is not None:
+        proc = subprocess.Popen(["Xvfb", f":{number}", *args], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        display = f":{number}"
+        # Up once it answers.
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo"], env={**os.environ, "DISPLAY": display},
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return proc, display
+            time.sleep(0.1)
+        sys.exit(f"Xvfb did not start on {display}")
     r, w = os.pipe()
-    proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), *args], pass_fds=(w,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     os.close(w)
     with os.fdopen(r) as f:
         number = f.readline().strip()
     if not number:
         sys.exit("Xvfb did not start")
     return proc, ":" + number
+
+
+def screen_hash(display):
+    out = subprocess.run(["xwd", "-root", "-silent"], env={**os.environ, "DISPLAY": display},
+                         stdout=subprocess.PIPE, check=True).stdout
+    return hashlib.sha1(out).digest()
+
+
+def first_frame_ms(display, start, blank):
+    """Milliseconds from exec to the first picture of the screen that is not blank and
+    is the same at the next look: a frame drawn to its end. Looks as fast as xwd can."""
+    t0 = time.monotonic_ns()
+    prev = None
+    while time.monotonic_ns() - t0 < 10e9:
+        t = time.monotonic_ns()
+        h = screen_hash(display)
+        if prev and prev[1] != blank and prev[1] == h:
+            return (prev[0] - start) / 1e6
+        prev = (t, h)
+    return None
 
 
 def cpu_ns(pid):
@@ -165,41 +201,37 @@ def passes(events, t0, t1):
     return plain, toned, short
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default="build")
-    ap.add_argument("--seconds", type=float, default=30, help="measuring time per phase")
-    ap.add_argument("--audio", default="disk", help="SDL_AUDIODRIVER for horavant (disk writes to /dev/null)")
-    ap.add_argument("--no-trace", action="store_true", help="run without the host's trace")
-    opt = ap.parse_args()
-    if opt.seconds < 30:
-        print("note: phases shorter than 30 s", file=sys.stderr)
-
-    tmp = tempfile.mkdtemp(prefix="hv-bench-")
-    trace = os.path.join(tmp, "trace")
-    xa, da = start_xvfb()
-    xb, db = start_xvfb()
+def run_once(opt, tmp, run):
+    """One run of all phases; returns the phases' figures, the trace, the window size
+    and both first frames."""
+    trace = os.path.join(tmp, f"trace-{run}")
+    da_n, db_n = (opt.displays.split(",") + [None, None])[:2] if opt.displays else (None, None)
+    xa, da = start_xvfb(da_n)
+    xb, db = start_xvfb(db_n)
     children = [xa, xb]
+    results = []
     try:
         env = {**os.environ, "DISPLAY": da, "SDL_AUDIODRIVER": opt.audio, "SDL_DISKAUDIOFILE": "/dev/null"}
         if not opt.no_trace:
             env["HORAVANT_TRACE"] = trace
-        xclock = subprocess.Popen(["xclock", "-update", "1", "-geometry", "1280x960"],
-                                  env={**os.environ, "DISPLAY": db}, stderr=subprocess.DEVNULL)
-        children.append(xclock)
-        time.sleep(1)  # xclock up before horavant starts, so that the start is timed alone
+        # Each started alone, so that its start is timed alone.
+        blank = screen_hash(da)
         t_exec = time.monotonic_ns()
         horavant = subprocess.Popen([os.path.join(opt.build, "horavant")], env=env)
         children.append(horavant)
-        ours, theirs = Pair("horavant", horavant, xa), Pair("xclock", xclock, xb)
-
+        ours_first = first_frame_ms(da, t_exec, blank)
         win = subprocess.run(["xdotool", "search", "--sync", "--name", "^Horavant$"], env=env,
                              stdout=subprocess.PIPE, text=True, check=True).stdout.split()[0]
         xdo(da, "windowfocus", "--sync", win)
         size = subprocess.run(["xdotool", "getwindowgeometry", win], env=env, stdout=subprocess.PIPE,
                               text=True).stdout.split("Geometry:")[-1].strip()
-
-        results = []
+        blank = screen_hash(db)
+        t_exec = time.monotonic_ns()
+        xclock = subprocess.Popen(["xclock", "-update", "1", "-geometry", size],
+                                  env={**os.environ, "DISPLAY": db}, stderr=subprocess.DEVNULL)
+        children.append(xclock)
+        theirs_first = first_frame_ms(db, t_exec, blank)
+        ours, theirs = Pair("horavant", horavant, xa), Pair("xclock", xclock, xb)
 
         def phase(name):
             time.sleep(1)  # past the last key's redraw
@@ -209,7 +241,7 @@ def main():
             time.sleep(opt.seconds)
             t1 = time.monotonic_ns()
             results.append((name, ours.end(), theirs.end(), t0, t1))
-            print(f"measured: {name}", file=sys.stderr)
+            print(f"run {run + 1}: measured {name}", file=sys.stderr)
 
         phase("title wait")
         keys(da, "a")
@@ -242,10 +274,32 @@ def main():
                 p.wait(5)
             except subprocess.TimeoutExpired:
                 p.kill()
+    return results, read_trace(trace), size, ours_first, theirs_first
 
-    events = read_trace(trace)
-    presents = [ns for kind, ns in events if kind == "present"]
-    first_ms = (presents[0] - t_exec) / 1e6 if presents else None
+
+def median_of(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--seconds", type=float, default=30, help="measuring time per phase")
+    ap.add_argument("--runs", type=int, default=3, help="runs of all phases; medians are shown")
+    ap.add_argument("--displays", help="X display numbers for horavant and xclock, e.g. 91,92 "
+                    "(default: the first free ones)")
+    ap.add_argument("--audio", default="disk", help="SDL_AUDIODRIVER for horavant (disk writes to /dev/null)")
+    ap.add_argument("--no-trace", action="store_true", help="run without the host's trace")
+    opt = ap.parse_args()
+    if opt.seconds < 30:
+        print("note: phases shorter than 30 s", file=sys.stderr)
+
+    tmp = tempfile.mkdtemp(prefix="hv-bench-")
+    runs = [run_once(opt, tmp, i) for i in range(opt.runs)]
+    size = runs[0][2]
+    first_ours = median_of([r[3] for r in runs])
+    first_theirs = median_of([r[4] for r in runs])
 
     failed = []
 
@@ -254,12 +308,15 @@ def main():
             failed.append(what)
         return "ok" if ok else "MISSED"
 
-    print(f"window {size}, {opt.seconds:g} s per phase, horavant audio driver {opt.audio}")
+    print(f"window {size} on both sides, {opt.seconds:g} s per phase, medians of {opt.runs} runs, "
+          f"horavant audio driver {opt.audio}")
     print(f"{'phase / figure':32} {'horavant':>10} {'xclock':>10} {'ratio':>7}  target")
-    for name, a, b, t0, t1 in results:
+    for k, (name, *_rest) in enumerate(runs[0][0]):
         print(f"-- {name}")
         clock = name.startswith("clock")
         idle = name in ("title wait", "menu idle")
+        a = {key: median_of([r[0][k][1][key] for r in runs]) for key in runs[0][0][k][1]}
+        b = {key: median_of([r[0][k][2][key] for r in runs]) for key in runs[0][0][k][2]}
         for key in a:
             ratio = a[key] / b[key] if b[key] else float("inf") if a[key] else 1.0
             verdict = ""
@@ -280,7 +337,13 @@ def main():
             fmt = "{:10.0f}" if key == "threads" else "{:10.3f}"
             print(f"   {key:29} {fmt.format(a[key])} {fmt.format(b[key])} {ratio:7.2f}  {verdict}")
         if clock and not opt.no_trace:
-            plain, toned, short = passes(events, t0, t1)
+            plain, toned, short = [], [], 0
+            for results, events, *_ in runs:
+                _, _, _, t0, t1 = results[k]
+                p, t, sh = passes(events, t0, t1)
+                plain += p
+                toned += t
+                short += sh
             tone = "tick" in name
             # Counted in boundaries: the spread is the wake-up and drawing time.
             ok = bool(plain) and all(round(t) == 19 for t in plain) and \
@@ -290,10 +353,12 @@ def main():
                   f"{statistics.median(plain) * TICK_NS / 1e9 if plain else 0:.4f} s), "
                   f"{len(toned)} with the tick tone of {span(toned)} ticks, {short} at seconds 0  "
                   f"19 (20) ticks {target(ok, name + ': pass length')}")
-    if first_ms is not None:
-        print(f"first frame after exec: {first_ms:.1f} ms  <= 100 ms {target(first_ms <= 100, 'first frame')}")
-    elif not opt.no_trace:
-        failed.append("no trace")
+    if first_ours is not None and first_theirs is not None:
+        print(f"first frame after exec, from the screen: horavant {first_ours:.1f} ms, xclock "
+              f"{first_theirs:.1f} ms, ratio {first_ours / first_theirs:.2f}  <= 100 ms "
+              f"{target(first_ours <= 100, 'first frame')}")
+    else:
+        failed.append("no first frame on the screen")
     if failed:
         print("missed: " + "; ".join(failed))
         return 1

@@ -10,19 +10,28 @@ void Presenter::set_screen(int width, int height) {
   stale_ = true;  // a new picture size: place it afresh
 }
 
-void Presenter::present(const Framebuffer& fb, bool pointer_shown) {
+std::int64_t Presenter::present(const Framebuffer& fb, bool pointer_shown) {
   set_screen(fb.width(), fb.height());
-  const Rect d = shown_.take(fb, stale_);
+  const std::span<const Rect> taken = shown_.take(fb, stale_);
+  std::int64_t carried = 0;
+  std::array<Rect, Framebuffer::max_dirty> out{};
+  std::size_t n = 0;
+  for (const Rect& d : taken) {
+    carried += static_cast<std::int64_t>(d.width()) * d.height();
+    const Rect w = scaler_.window_rect(d);
+    if (!w.empty()) out[n++] = w;
+  }
   if (stale_) {
     redraw_all();
-  } else if (!d.empty()) {
-    draw(scaler_.window_rect(d));
+  } else if (n > 0) {
+    draw({out.data(), n});
   }
   const int want = pointer_shown ? 1 : 0;
   if (want != pointer_) {
     canvas_.show_pointer(pointer_shown);
     pointer_ = want;
   }
+  return carried;
 }
 
 void Presenter::redraw_all() {
@@ -33,15 +42,17 @@ void Presenter::redraw_all() {
   const Placement p = place_picture(f.shown_w, f.shown_h, screen_w_, screen_h_);
   scaler_.configure(screen_w_, screen_h_, p);
   canvas_.placed(p);
-  draw(Rect{0, 0, f.width - 1, f.height - 1});
+  const Rect all{0, 0, f.width - 1, f.height - 1};
+  if (!all.empty()) draw({&all, 1});
 }
 
-void Presenter::draw(const Rect& r) {
+void Presenter::draw(std::span<const Rect> rects) {
   std::size_t pitch = 0;
-  std::uint32_t* out = r.empty() ? nullptr : canvas_.pixels(pitch);
+  std::uint32_t* out = canvas_.pixels(pitch);
   if (out == nullptr) return;
-  scaler_.draw(shown_.data(), colours_, out, pitch, r);
-  canvas_.show(r);
+  for (const Rect& r : rects) scaler_.draw(shown_.data(), colours_, out, pitch, r);
+  // All at once: a window system may answer each showing with a round trip.
+  canvas_.show(rects);
 }
 
 Point Presenter::to_screen(int canvas_w, int canvas_h, int x, int y) const {

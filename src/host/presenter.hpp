@@ -1,12 +1,13 @@
 // What every host does to show the screen: keep its own copy of the last presented
 // picture, scale it into the host's canvas (all of it when the canvas is new, else
-// only where it changed), switch the system's pointer, and map a point of the canvas
+// only the rectangles where it changed, each on its own), switch the system's pointer, and map a point of the canvas
 // back to the screen. The canvas itself is the host's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "host/letterbox.hpp"
 #include "host/scaler.hpp"
@@ -29,8 +30,8 @@ class Canvas {
   virtual bool fresh(Fresh& f) = 0;
   // The pixels to draw into and the pixels per row; nullptr when there is no canvas.
   virtual std::uint32_t* pixels(std::size_t& pitch) = 0;
-  // Shows what was drawn into the rectangle of canvas pixels.
-  virtual void show(const Rect& r) = 0;
+  // Shows what was drawn into these rectangles of canvas pixels.
+  virtual void show(std::span<const Rect> rects) = 0;
   virtual void show_pointer(bool shown) = 0;
   // Where the picture was placed, after each fresh canvas.
   virtual void placed(const Placement&) {}
@@ -42,8 +43,9 @@ class Presenter {
 
   // The screen's size; a new one is shown afresh at the next present.
   void set_screen(int width, int height);
-  // Shows the framebuffer (its dirty rectangle changed since the last call).
-  void present(const Framebuffer& fb, bool pointer_shown);
+  // Shows the framebuffer (its dirty rectangles changed since the last call) and
+  // returns how many of its pixels were carried to the canvas.
+  std::int64_t present(const Framebuffer& fb, bool pointer_shown);
   // The canvas changed (a resize, a new surface): the whole picture is drawn again.
   void redraw_all();
   void mark_stale() { stale_ = true; }
@@ -59,7 +61,7 @@ class Presenter {
   Point to_screen(int canvas_w, int canvas_h, int x, int y) const;
 
  private:
-  void draw(const Rect& canvas_rect);
+  void draw(std::span<const Rect> canvas_rects);
 
   Canvas& canvas_;
   int screen_w_ = 640, screen_h_ = 480;

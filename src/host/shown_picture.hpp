@@ -3,7 +3,9 @@
 // half done.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "seam/framebuffer.hpp"
@@ -17,13 +19,14 @@ class ShownPicture {
   bool empty() const { return pixels_.empty(); }
   const std::uint8_t* data() const { return pixels_.data(); }
 
-  // Copies the framebuffer's dirty rectangle, or all of it, and returns what was
-  // copied (clipped to the picture).
-  Rect take(const Framebuffer& fb, bool all);
+  // Copies the framebuffer's dirty rectangles, or all of it, and returns what was
+  // copied (clipped to the picture): at most Framebuffer::max_dirty rectangles.
+  std::span<const Rect> take(const Framebuffer& fb, bool all);
 
  private:
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
+  std::array<Rect, Framebuffer::max_dirty> taken_{};
 };
 
 }  // namespace hv

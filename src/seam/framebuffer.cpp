@@ -1,6 +1,7 @@
 #include "seam/framebuffer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace hv {
@@ -19,19 +20,72 @@ void Framebuffer::resize(int width, int height) {
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  dirty_ = Rect{0, 0, width - 1, height - 1};
+  dirty_count_ = 0;
+  if (width > 0 && height > 0) touch(0, 0, width - 1, height - 1);
   ++version_;
 }
 
-void Framebuffer::touch(int x0, int y0, int x1, int y1) {
-  if (dirty_.empty()) {
-    dirty_ = Rect{x0, y0, x1, y1};
-  } else {
-    dirty_.x0 = std::min(dirty_.x0, x0);
-    dirty_.y0 = std::min(dirty_.y0, y0);
-    dirty_.x1 = std::max(dirty_.x1, x1);
-    dirty_.y1 = std::max(dirty_.y1, y1);
+namespace {
+
+Rect unite(const Rect& a, const Rect& b) {
+  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Overlapping, or side by side as one rectangle with nothing added (a run of pixels
+// along a row): better shown as one. A diagonal line stays in a few small
+// rectangles rather than one that spans it.
+bool meet(const Rect& a, const Rect& b) {
+  const bool overlap = a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+  const bool in_row = a.y0 == b.y0 && a.y1 == b.y1 && a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1;
+  const bool in_column = a.x0 == b.x0 && a.x1 == b.x1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+  return overlap || in_row || in_column;
+}
+
+std::int64_t area(const Rect& r) { return static_cast<std::int64_t>(r.width()) * r.height(); }
+
+}  // namespace
+
+void Framebuffer::absorb(std::size_t i) {
+  for (std::size_t j = 0; j < dirty_count_;) {
+    if (j != i && meet(dirty_[i], dirty_[j])) {
+      dirty_[i] = unite(dirty_[i], dirty_[j]);
+      dirty_[j] = dirty_[--dirty_count_];
+      if (i == dirty_count_) i = j;  // it was the last one, moved into j's place
+      j = 0;  // the grown one may now meet one already passed
+    } else {
+      ++j;
+    }
   }
+}
+
+void Framebuffer::touch(int x0, int y0, int x1, int y1) {
+  const Rect r{x0, y0, x1, y1};
+  for (std::size_t i = 0; i < dirty_count_; ++i) {
+    if (!meet(dirty_[i], r)) continue;
+    dirty_[i] = unite(dirty_[i], r);
+    absorb(i);
+    return;
+  }
+  dirty_[dirty_count_++] = r;
+  if (dirty_count_ <= max_dirty) return;
+  // One too many: the two whose union adds the fewest pixels become one. None of them
+  // meet, so the pixels added are the union's less both.
+  std::size_t a = 0, b = 1;
+  std::int64_t least = INT64_MAX;
+  for (std::size_t i = 0; i < dirty_count_; ++i) {
+    for (std::size_t j = i + 1; j < dirty_count_; ++j) {
+      const std::int64_t waste = area(unite(dirty_[i], dirty_[j])) - area(dirty_[i]) - area(dirty_[j]);
+      if (waste < least) {
+        least = waste;
+        a = i;
+        b = j;
+      }
+    }
+  }
+  dirty_[a] = unite(dirty_[a], dirty_[b]);
+  dirty_[b] = dirty_[--dirty_count_];
+  if (a == dirty_count_) a = b;
+  absorb(a);
 }
 
 void Framebuffer::fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {

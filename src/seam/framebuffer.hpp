@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "seam/geometry.hpp"
@@ -49,10 +51,12 @@ class Framebuffer {
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
   const std::uint8_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
 
-  // What changed since the host was last shown the picture: only pixels whose colour
-  // is now another.
-  const Rect& dirty() const { return dirty_; }
-  void clear_dirty() { dirty_ = Rect{}; }
+  // What changed since the host was last shown the picture (only pixels whose colour
+  // is now another): a few rectangles, apart from each other, so that changes far
+  // apart (a hand and a label) are shown without what lies between.
+  static constexpr std::size_t max_dirty = 8;
+  std::span<const Rect> dirty() const { return {dirty_.data(), dirty_count_}; }
+  void clear_dirty() { dirty_count_ = 0; }
   // Counts writes, changing or not, so that an idle loop can be told from one that draws.
   std::uint64_t version() const { return version_; }
 
@@ -61,10 +65,13 @@ class Framebuffer {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
   void touch(int x0, int y0, int x1, int y1);
+  // Rectangle i grew: it takes in every other that it now meets.
+  void absorb(std::size_t i);
 
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
-  Rect dirty_;
+  std::array<Rect, max_dirty + 1> dirty_{};  // one more while a new one is merged in
+  std::size_t dirty_count_ = 0;
   std::uint64_t version_ = 0;
 };
 

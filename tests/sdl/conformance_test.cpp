@@ -228,11 +228,14 @@ TEST_P(Conformance, EveryRowAsHoravantSimShowsIt) {
       const bool ticked = eventually(
           [&] {
             std::ifstream t(trace);
-            std::string kind;
-            long long ns = 0;
-            while (t >> kind >> ns) {
+            std::string text;
+            while (std::getline(t, text)) {
+              std::istringstream w(text);
+              std::string kind;
+              long long ns = 0;
+              w >> kind >> ns;
               if (kind == "tone-on") {
-                t >> on_hz;
+                w >> on_hz;
                 on = ns;
               } else if (kind == "tone-off" && on >= 0) {
                 off = ns;

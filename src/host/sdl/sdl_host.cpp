@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_host.hpp"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,6 +75,11 @@ struct SdlHost::Impl : WaitSteps {
   bool stopped = false;  // by the window or a signal: no tone plays out
   bool toggle_pending = false;
   int underruns_traced = 0;
+  // Within a pass the program looks for input many times a millisecond: the X server
+  // is read at most once a millisecond then, and always after a wait.
+  std::int64_t last_empty_pump_ns = -pump_interval_ns;
+  bool waited = true;
+  static constexpr std::int64_t pump_interval_ns = 1'000'000;
 
   // The speaker off, wherever the program is left.
   void silence();
@@ -174,9 +180,17 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
 
 void SdlHost::Impl::pump() {
   if (!video) return;
+  const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
+  if (!waited && now - last_empty_pump_ns < pump_interval_ns) return;
+  waited = false;
   SDL_Event e;
   // A signal is answered between any two events, however many are waiting.
-  while (!signals.caught() && SDL_PollEvent(&e)) handle(e);
+  bool any = false;
+  while (!signals.caught() && SDL_PollEvent(&e)) {
+    handle(e);
+    any = true;
+  }
+  last_empty_pump_ns = any ? -pump_interval_ns : now;
   if (x_window_destroyed()) return;  // it takes no more requests; the program ends
   if (toggle_pending && !signals.caught() && !quit) window.set_full_screen(!window.full_screen());
   toggle_pending = false;
@@ -197,6 +211,7 @@ void SdlHost::Impl::check_end() {
 }
 
 void SdlHost::Impl::sleep_until(std::int64_t t) {
+  waited = true;
   const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
   if (t <= now) return;
   if (!video) {
@@ -206,6 +221,18 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   if (t == never) {
     SDL_Event e;
     if (SDL_WaitEvent(&e)) handle(e);
+    return;
+  }
+  // On X11 one wait on the connection, to the nanosecond: SDL's own waits in whole
+  // milliseconds, which would need a second sleep for the rest.
+  bool queued = false;
+  const int x_fd = x_connection(window.sdl_window(), queued);
+  if (queued) return;
+  if (x_fd >= 0) {
+    pollfd fds[2] = {{x_fd, POLLIN, 0}, {signals.wake_fd(), POLLIN, 0}};
+    const std::int64_t left = t - now;
+    const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    ppoll(fds, signals.wake_fd() >= 0 ? 2 : 1, &ts, nullptr);
     return;
   }
   // SDL waits in whole milliseconds; the last one is slept precisely.
@@ -323,9 +350,9 @@ bool SdlHost::open_display(int width, int height) {
 }
 
 void SdlHost::present(const Framebuffer& fb, bool pointer_shown) {
-  impl_->window.present(fb, pointer_shown);
+  const std::int64_t pixels = impl_->window.present(fb, pointer_shown);
   // Stamped once the picture has gone to the X server.
-  if (impl_->trace.on()) impl_->trace.present(monotonic_ns());
+  if (impl_->trace.on()) impl_->trace.present(monotonic_ns(), pixels);
 }
 
 void SdlHost::speaker_on(double hz) {

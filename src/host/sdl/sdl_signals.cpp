@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 
 namespace hv {
 
@@ -25,6 +27,7 @@ sigset_t watched() {
 SignalWatch::SignalWatch() {
   const sigset_t s = watched();
   pthread_sigmask(SIG_BLOCK, &s, nullptr);
+  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -39,6 +42,7 @@ SignalWatch::~SignalWatch() {
   thread_.join();
   const sigset_t s = watched();
   pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+  if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 void SignalWatch::wake_sdl(bool on) {
@@ -55,6 +59,10 @@ void SignalWatch::run() {
     if (stopping_) return;
     if (caught_.load() != 0) continue;  // the first one decides
     caught_ = sig;
+    if (wake_fd_ >= 0) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
+    }
     if (wake_sdl_) {
       SDL_Event e{};
       e.type = SDL_USEREVENT;

@@ -24,6 +24,8 @@ class SignalWatch {
   int caught() const { return caught_.load(); }
   // From now on a signal also posts an SDL event, so that a blocking wait wakes.
   void wake_sdl(bool on);
+  // Readable once a signal came, for waits of the program's own.
+  int wake_fd() const { return wake_fd_; }
 
   // How long the program has to end after a signal before the thread ends it.
   static constexpr int grace_ms = 250;
@@ -36,6 +38,7 @@ class SignalWatch {
   std::condition_variable stopping_cv_;
   bool stopping_ = false;
   bool wake_sdl_ = false;
+  int wake_fd_ = -1;
   std::thread thread_;
 };
 

@@ -66,8 +66,8 @@ HostTrace::~HostTrace() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void HostTrace::present(std::int64_t ns) {
-  if (file_ != nullptr) std::fprintf(file_, "present %lld\n", static_cast<long long>(ns));
+void HostTrace::present(std::int64_t ns, std::int64_t pixels) {
+  if (file_ != nullptr) std::fprintf(file_, "present %lld %lld\n", static_cast<long long>(ns), static_cast<long long>(pixels));
 }
 
 void HostTrace::tone_on(std::int64_t ns, double hz) {

@@ -1,7 +1,8 @@
 // For measurements: with HORAVANT_TRACE=FILE the window host appends one line per
 // presented frame and per speaker switch, stamped with CLOCK_MONOTONIC nanoseconds:
-// "present NS", "tone-on NS HZ", "tone-off NS", and "underruns NS N" when the
-// speaker's stream has fallen behind its device N times in all. Off (one test per call) otherwise.
+// "present NS PIXELS" (PIXELS: the screen pixels it carried), "tone-on NS HZ",
+// "tone-off NS", and "underruns NS N" when the speaker's stream has fallen behind its
+// device N times in all. Off (one test per call) otherwise.
 // Only a plain file on a file system that keeps files is taken (not /proc or /sys),
 // opened without waiting; anything else is named once on standard error and the
 // trace stays off.
@@ -21,7 +22,7 @@ class HostTrace {
   HostTrace& operator=(const HostTrace&) = delete;
 
   bool on() const { return file_ != nullptr; }
-  void present(std::int64_t ns);
+  void present(std::int64_t ns, std::int64_t pixels);
   void tone_on(std::int64_t ns, double hz);
   void tone_off(std::int64_t ns);
   void underruns(std::int64_t ns, int total);

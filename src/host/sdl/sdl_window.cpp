@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_window.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "host/sdl/sdl_x11.hpp"
 
@@ -80,8 +81,8 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
   return true;
 }
 
-void SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
-  if (window_) presenter_.present(fb, pointer_shown);
+std::int64_t SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
+  return window_ ? presenter_.present(fb, pointer_shown) : 0;
 }
 
 void SdlWindow::redraw_all() {
@@ -120,15 +121,21 @@ std::uint32_t* SdlWindow::pixels(std::size_t& pitch) {
   return static_cast<std::uint32_t*>(target->pixels);
 }
 
-void SdlWindow::show(const Rect& r) {
+void SdlWindow::show(std::span<const Rect> rects) {
   SDL_Surface* target = staging_ ? staging_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  const SDL_Rect sr{r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1};
-  if (staging_) {
-    SDL_Rect dr = sr;
-    SDL_BlitSurface(staging_, &sr, surface_, &dr);
+  std::array<SDL_Rect, Framebuffer::max_dirty> srs{};
+  int n = 0;
+  for (const Rect& r : rects.first(std::min(rects.size(), srs.size()))) {
+    SDL_Rect& sr = srs[static_cast<std::size_t>(n++)];
+    sr = SDL_Rect{r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1};
+    if (staging_) {
+      SDL_Rect dr = sr;
+      SDL_BlitSurface(staging_, &sr, surface_, &dr);
+    }
   }
-  SDL_UpdateWindowSurfaceRects(window_, &sr, 1);
+  // One request for all of them: SDL waits for the X server once per call.
+  SDL_UpdateWindowSurfaceRects(window_, srs.data(), n);
 }
 
 void SdlWindow::show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }

@@ -24,7 +24,8 @@ class SdlWindow : private Canvas {
   bool open(int screen_w, int screen_h, std::string& error);
   bool is_open() const { return window_ != nullptr; }
 
-  void present(const Framebuffer& fb, bool pointer_shown);
+  // Returns the screen pixels carried to the window.
+  std::int64_t present(const Framebuffer& fb, bool pointer_shown);
   // Resizes, exposures and full-screen switches.
   void on_window_event(const SDL_WindowEvent& e);
   // Full screen as asked for last (the window system may still be on its way there).
@@ -39,6 +40,7 @@ class SdlWindow : private Canvas {
   // A mouse position in window coordinates as a screen pixel of the current mode.
   Point to_screen(int x, int y) const;
   Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  SDL_Window* sdl_window() const { return window_; }
 
  private:
   void set_icon();
@@ -50,7 +52,7 @@ class SdlWindow : private Canvas {
   // The window surface as the presenter's canvas.
   bool fresh(Fresh& f) override;
   std::uint32_t* pixels(std::size_t& pitch) override;
-  void show(const Rect& r) override;
+  void show(std::span<const Rect> rects) override;
   void show_pointer(bool shown) override;
   // The surface changed: the whole picture again.
   void redraw_all();

@@ -159,6 +159,15 @@ void x_tell_destroyed_window_hidden(SDL_Window* window) {
   XPutBackEvent(d, &e);
 }
 
+int x_connection(SDL_Window* window, bool& queued) {
+  Display* d = nullptr;
+  Window w = None;
+  queued = false;
+  if (!x_handles(window, d, w)) return -1;
+  queued = XEventsQueued(d, QueuedAlready) > 0;
+  return ConnectionNumber(d);
+}
+
 bool x_window_size(SDL_Window* window, int& w, int& h) {
   Display* d = nullptr;
   Window xw = None;

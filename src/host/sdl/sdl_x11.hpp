@@ -33,6 +33,11 @@ void x_tell_destroyed_window_hidden(SDL_Window* window);
 // must start again), 0: nothing to do, -1: there is none, and why says so.
 int x_pick_visual(std::string& why);
 
+// The window's connection to the X server, to wait on, or -1 when not on X11; queued
+// tells whether events read from it already wait in Xlib's queue (a wait on the
+// connection would not see them).
+int x_connection(SDL_Window* window, bool& queued);
+
 // The window's size as the X server has it now, in pixels.
 bool x_window_size(SDL_Window* window, int& w, int& h);
 

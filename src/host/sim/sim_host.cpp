@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "seam/framebuffer.hpp"
 #include "seam/geometry.hpp"
 
 namespace hv {
@@ -135,7 +136,13 @@ bool SimHost::next_event(InputEvent& event) {
 
 bool SimHost::open_display(int, int) { return display_available_; }
 
-void SimHost::present(const Framebuffer&, bool) { ++presents_; }
+void SimHost::present(const Framebuffer& fb, bool) {
+  ++presents_;
+  for (const Rect& r : fb.dirty()) {
+    ++presented_rects_;
+    presented_pixels_ += static_cast<std::uint64_t>(r.width()) * static_cast<std::uint64_t>(r.height());
+  }
+}
 
 void SimHost::speaker_on(double hz) {
   if (!tones_.empty() && tones_.back().end_ns < 0) tones_.back().end_ns = now_;

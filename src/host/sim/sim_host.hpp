@@ -43,6 +43,9 @@ class SimHost : public Host {
   // Room for the tone log, so that a long run's memory can be measured.
   void reserve_tones(std::size_t n) { tones_.reserve(n); }
   std::uint64_t presents() const { return presents_; }
+  // The dirty rectangles presented and the screen pixels in them, as a window would show them.
+  std::uint64_t presented_rects() const { return presented_rects_; }
+  std::uint64_t presented_pixels() const { return presented_pixels_; }
   std::uint64_t yields() const { return yields_; }
   std::uint64_t blocking_yields() const { return blocking_yields_; }
   void set_display_available(bool available) { display_available_ = available; }
@@ -83,6 +86,7 @@ class SimHost : public Host {
   bool display_available_ = true;
   bool mouse_present_ = true;
   std::uint64_t presents_ = 0, yields_ = 0, blocking_yields_ = 0;
+  std::uint64_t presented_rects_ = 0, presented_pixels_ = 0;
 };
 
 // The local date and time at the seconds since 1970-01-01 00:00:00 (no time zone).

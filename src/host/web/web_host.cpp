@@ -127,7 +127,10 @@ std::uint32_t* WebHost::pixels(std::size_t& pitch) {
   return pixels_.empty() ? nullptr : pixels_.data();
 }
 
-void WebHost::show(const Rect& r) { page_blit(pixels_.data(), canvas_w_, canvas_h_, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1); }
+void WebHost::show(std::span<const Rect> rects) {
+  // Each on its own: only the changed pixels reach the canvas.
+  for (const Rect& r : rects) page_blit(pixels_.data(), canvas_w_, canvas_h_, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
+}
 
 void WebHost::show_pointer(bool shown) { page_pointer(shown); }
 

@@ -49,7 +49,7 @@ class WebHost : public Host, private Canvas, private WaitSteps {
   // The page's canvas as the presenter's.
   bool fresh(Fresh& f) override;
   std::uint32_t* pixels(std::size_t& pitch) override;
-  void show(const Rect& r) override;
+  void show(std::span<const Rect> rects) override;
   void show_pointer(bool shown) override;
   void placed(const Placement& p) override;
 
