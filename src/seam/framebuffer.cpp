@@ -60,6 +60,11 @@ void Framebuffer::absorb(std::size_t i) {
 
 void Framebuffer::touch(int x0, int y0, int x1, int y1) {
   const Rect r{x0, y0, x1, y1};
+  // Most writes fall inside what is dirty already: one look at each rectangle.
+  for (std::size_t i = 0; i < dirty_count_; ++i) {
+    const Rect& d = dirty_[i];
+    if (d.x0 <= x0 && x1 <= d.x1 && d.y0 <= y0 && y1 <= d.y1) return;
+  }
   for (std::size_t i = 0; i < dirty_count_; ++i) {
     if (!meet(dirty_[i], r)) continue;
     dirty_[i] = unite(dirty_[i], r);
