@@ -1,20 +1,20 @@
-// The conformance table (tests/conformance/behaviours.txt) in the window: the real
-// program worked as a person would, its picture read back from the display server
-// and held to horavant-sim's, its tones to horavant-sim's through HORAVANT_TRACE.
+// The conformance table (tests/conformance/behaviours.txt) in the window, on X11 and
+// on Wayland: the real program worked as a person would, its picture read back from
+// the display server and held to horavant-sim's, its tones to horavant-sim's through
+// HORAVANT_TRACE.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
-#include <thread>
 
 #include "host/letterbox.hpp"
 #include "png_read.hpp"
 #include "sdl/x_server.hpp"
 #include "temp_dir.hpp"
+#include "wayland/wayland_server.hpp"
 
 namespace hv::test {
 namespace {
@@ -36,8 +36,14 @@ class TableDisplay {
   // A left press and its release at x, y, sent together.
   virtual void quick_click(int x, int y) = 0;
   virtual Shot shot() = 0;
-  virtual bool pointer_visible() = 0;
+  // The colour a shot shows the pointer in, where it shows it at all.
+  virtual std::optional<std::uint32_t> pointer_colour() const { return std::nullopt; }
+  // nullopt when it cannot be told.
+  virtual std::optional<bool> pointer_visible() = 0;
 };
+
+// The X keysym of a key named as horavant-sim names it (xdotool and wtype take both).
+std::string keysym(const std::string& name) { return name == "Esc" ? "Escape" : name == "Enter" ? "Return" : name; }
 
 class X11Display : public TableDisplay {
  public:
@@ -56,10 +62,7 @@ class X11Display : public TableDisplay {
   void resize(int w, int h) override {
     server_.tool({"xdotool", "windowsize", window_, std::to_string(w), std::to_string(h)});
   }
-  void key(const std::string& name) override {
-    const std::string x = name == "Esc" ? "Escape" : name == "Enter" ? "Return" : name;
-    server_.tool({"xdotool", "key", "--delay", "60", x});
-  }
+  void key(const std::string& name) override { server_.tool({"xdotool", "key", "--delay", "60", keysym(name)}); }
   void pointer_to(int x, int y) override {
     server_.tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
   }
@@ -71,15 +74,57 @@ class X11Display : public TableDisplay {
                   "mouseup", "1"});
   }
   Shot shot() override { return screenshot(server_, std::stoul(window_)); }
-  bool pointer_visible() override { return server_.pointer_visible(); }
+  std::optional<bool> pointer_visible() override { return server_.pointer_visible(); }
 
  private:
   XServer server_;
   std::string window_ = "0";
 };
 
+// Headless sway, where the window fills the output: window pixels are output pixels,
+// and the window is resized with the output.
+class WaylandDisplay : public TableDisplay {
+ public:
+  bool ok() const override { return server_.ok(); }
+  std::string why_not() const override { return server_.why_not(); }
+  EnvChanges env() const override { return server_.env(); }
+  bool take_window(int w, int h) override {
+    if (!wait_for([&] { return server_.has_window("Horavant"); }, 30)) return false;
+    resize(w, h);
+    // Over the middle of the window, as on X.
+    pointer_to(w / 2, h / 2);
+    return true;
+  }
+  void resize(int w, int h) override {
+    if (!server_.resize_output(w, h)) ADD_FAILURE() << "sway did not make its output " << w << "x" << h;
+    w_ = w;
+    h_ = h;
+  }
+  void key(const std::string& name) override { server_.type({"-k", keysym(name)}); }
+  void pointer_to(int x, int y) override { point({"to", std::to_string(x), std::to_string(y), std::to_string(w_), std::to_string(h_)}); }
+  void button(int number, bool down) override { point({down ? "press" : "release", number == 1 ? "left" : "right"}); }
+  // In one go, so that the program reads both at once.
+  void quick_click(int x, int y) override {
+    point({"to", std::to_string(x), std::to_string(y), std::to_string(w_), std::to_string(h_), "press", "left",
+           "release", "left"});
+  }
+  // The whole output, the pointer too.
+  Shot shot() override { return server_.screenshot(); }
+  std::optional<std::uint32_t> pointer_colour() const override { return WaylandServer::pointer_colour; }
+  std::optional<bool> pointer_visible() override { return server_.pointer_visible(); }
+
+ private:
+  void point(const std::vector<std::string>& steps) {
+    if (!server_.point(steps)) ADD_FAILURE() << "the compositor did not take the pointer's steps";
+  }
+
+  WaylandServer server_;
+  int w_ = 0, h_ = 0;
+};
+
 std::unique_ptr<TableDisplay> make_display(const std::string& name) {
   if (name == "x11") return std::make_unique<X11Display>();
+  if (name == "wayland") return std::make_unique<WaylandDisplay>();
   return nullptr;
 }
 
@@ -104,33 +149,46 @@ struct Sampler {
 };
 
 // Screen pixels that differ from the picture; with corners_only, its four corners and
-// its centre, and black bars beside the picture.
-int differing(const Shot& s, const Picture& want, bool corners_only) {
+// its centre, and black bars beside the picture. Where the shot shows the pointer (in
+// pointer_colour, which no picture holds), the picture under it is not known.
+int differing(const Shot& s, const Picture& want, bool corners_only, std::optional<std::uint32_t> pointer_colour) {
   if (s.w == 0) return want.w * want.h;
   const Sampler at(s, want.w, want.h);
+  const auto differs = [&](int x, int y, std::uint32_t wanted) {
+    const std::uint32_t got = s.at(x, y);
+    return got != wanted && got != pointer_colour;
+  };
   int n = 0;
   if (corners_only) {
     for (const auto& [x, y] : {std::pair{0, 0}, {want.w - 1, 0}, {0, want.h - 1}, {want.w - 1, want.h - 1},
                                {want.w / 2, want.h / 2}}) {
-      n += s.at(at.x(x), at.y(y)) != want.at(x, y);
+      n += differs(at.x(x), at.y(y), want.at(x, y));
     }
     const Rect& a = at.p.area;
-    if (a.x0 > 0) n += s.at(a.x0 / 2, s.h / 2) != 0 || s.at((a.x1 + s.w) / 2, s.h / 2) != 0;
-    if (a.y0 > 0) n += s.at(s.w / 2, a.y0 / 2) != 0 || s.at(s.w / 2, (a.y1 + s.h) / 2) != 0;
+    if (a.x0 > 0) n += differs(a.x0 / 2, s.h / 2, 0) || differs((a.x1 + s.w) / 2, s.h / 2, 0);
+    if (a.y0 > 0) n += differs(s.w / 2, a.y0 / 2, 0) || differs(s.w / 2, (a.y1 + s.h) / 2, 0);
     return n;
   }
   for (int y = 0; y < want.h; ++y)
-    for (int x = 0; x < want.w; ++x) n += s.at(at.x(x), at.y(y)) != want.at(x, y);
+    for (int x = 0; x < want.w; ++x) n += differs(at.x(x), at.y(y), want.at(x, y));
   return n;
 }
 
-bool eventually(const std::function<bool()>& check, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    if (check()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
+// The shot as a PNG file, for a look at a failure.
+bool write_png(const Shot& s, const std::string& path) {
+  if (s.w == 0) return false;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(3 * s.rgb.size());
+  for (const std::uint32_t c : s.rgb) {
+    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                               static_cast<std::uint8_t>(c)});
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(s.w);
+  image.height = static_cast<png_uint_32>(s.h);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
 }
 
 class Conformance : public ::testing::TestWithParam<std::string> {};
@@ -207,25 +265,28 @@ TEST_P(Conformance, EveryRowAsHoravantSimShowsIt) {
       screen_w = want.w;
       screen_h = want.h;
       Shot s;
-      const bool shown = eventually(
+      const bool shown = wait_for(
           [&] {
             s = display->shot();
-            return s.w == win_w && s.h == win_h && differing(s, want, verb == "placed") == 0;
+            return s.w == win_w && s.h == win_h && differing(s, want, verb == "placed", display->pointer_colour()) == 0;
           },
           30);
-      EXPECT_TRUE(shown) << row << ": " << differing(s, want, verb == "placed") << " pixels differ from " << path
-                         << " in a shot of " << s.w << "x" << s.h;
+      if (!shown) {
+        const std::string kept = path.substr(0, path.rfind("expected-")) + "shown-" + path.substr(path.rfind('-') + 1);
+        ADD_FAILURE() << row << ": " << differing(s, want, verb == "placed", display->pointer_colour()) << " pixels differ from " << path
+                      << " in a shot of " << s.w << "x" << s.h << (write_png(s, kept) ? ", kept as " + kept : "");
+      }
     } else if (verb == "pointer") {
       std::string state;
       words >> state;
-      EXPECT_TRUE(eventually([&] { return display->pointer_visible() == (state == "shown"); }, 10))
+      EXPECT_TRUE(wait_for([&] { return display->pointer_visible() == std::optional(state == "shown"); }, 30))
           << row << ": the pointer is not " << state;
     } else if (verb == "tick") {
       double hz = 0, max_ms = 0;
       words >> hz >> max_ms;
       double on_hz = 0;
       long long on = -1, off = -1;
-      const bool ticked = eventually(
+      const bool ticked = wait_for(
           [&] {
             std::ifstream t(trace);
             std::string text;
@@ -256,8 +317,10 @@ TEST_P(Conformance, EveryRowAsHoravantSimShowsIt) {
   }
 }
 
-// The window on each display server it is made for; more join here.
-INSTANTIATE_TEST_SUITE_P(Displays, Conformance, ::testing::Values("x11"));
+// The window on each display server it is made for, each a test of its own (named
+// after it, for ctest to give each its share of the desktop).
+INSTANTIATE_TEST_SUITE_P(Displays, Conformance, ::testing::Values("x11", "wayland"),
+                         [](const ::testing::TestParamInfo<std::string>& display) { return display.param; });
 
 }  // namespace
 }  // namespace hv::test

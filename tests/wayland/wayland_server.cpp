@@ -18,11 +18,16 @@
 #include <sstream>
 #include <thread>
 
+// Last: Xlib's macros would spoil the names above.
+#include <X11/Xcursor/Xcursor.h>
+
 namespace hv::test {
 
 namespace {
 
 constexpr int output_w = 1280, output_h = 960;
+constexpr const char* output_name = "HEADLESS-1";
+constexpr const char* cursor_theme = "horavant-test";
 
 // The first entry of the folder whose name begins with prefix and ends with suffix,
 // other than a lock file.
@@ -69,9 +74,31 @@ WaylandServer::WaylandServer() {
   runtime_dir_ = runtime;
   const std::string config = runtime_dir_ + "/sway.config";
   std::ofstream(config) << "xwayland disable\n"
-                        << "output HEADLESS-1 mode " << output_w << "x" << output_h << "\n"
+                        << "output " << output_name << " mode " << output_w << "x" << output_h << "\n"
                         << "default_border none\n";
+  if (!make_cursor_theme()) {
+    why_not_ = "cannot write the test cursor theme into " + dir_.path().string();
+    return;
+  }
   why_not_ = start(config);
+}
+
+bool WaylandServer::make_cursor_theme() const {
+  std::error_code ec;
+  const std::filesystem::path folder = dir_.path() / "icons" / cursor_theme / "cursors";
+  if (!std::filesystem::create_directories(folder, ec)) return false;
+  XcursorImages* images = XcursorImagesCreate(1);
+  XcursorImage* arrow = XcursorImageCreate(16, 16);
+  if (images == nullptr || arrow == nullptr) return false;
+  arrow->size = 16;
+  arrow->xhot = arrow->yhot = 0;
+  std::fill(arrow->pixels, arrow->pixels + 16 * 16, 0xff000000u | pointer_colour);
+  images->images[0] = arrow;
+  images->nimage = 1;
+  // The name SDL asks for its arrow.
+  const bool saved = XcursorFilenameSaveImages((folder / "left_ptr").c_str(), images) != 0;
+  XcursorImagesDestroy(images);
+  return saved;
 }
 
 std::string WaylandServer::start(const std::string& config) {
@@ -135,17 +162,20 @@ std::string WaylandServer::start(const std::string& config) {
       }, 30))
     return "sway shows no output: " + last_line_of(log);
   keyboard_ = std::make_unique<Child>(std::vector<std::string>{"wtype", "-s", "86400000"}, env());
-  const std::string ipc = runtime_dir_ + "/" + entry(runtime_dir_, "sway-ipc.", ".sock");
+  pointer_ = std::make_unique<Child>(std::vector<std::string>{HV_WAYLAND_POINTER}, env());
+  ipc_ = runtime_dir_ + "/" + entry(runtime_dir_, "sway-ipc.", ".sock");
+  // Both on the seat: a pointer (1) and a keyboard (2).
   if (!wait_for([&] {
-        const Finished seats = run({"swaymsg", "-s", ipc, "-t", "get_seats"}, env());
-        return seats.status == 0 && seats.out.find("\"capabilities\": 0") == std::string::npos;
+        const Finished seats = run({"swaymsg", "-s", ipc_, "-t", "get_seats"}, env());
+        return seats.status == 0 && seats.out.find("\"capabilities\": 3") != std::string::npos;
       }, 30))
-    return "the compositor's seat got no keyboard";
+    return "the compositor's seat got no keyboard (wtype) or no pointer (" HV_WAYLAND_POINTER ")";
   return {};
 }
 
 WaylandServer::~WaylandServer() {
   keyboard_.reset();
+  pointer_.reset();
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;
@@ -159,8 +189,37 @@ WaylandServer::~WaylandServer() {
 }
 
 EnvChanges WaylandServer::env() const {
-  return {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtime_dir_}, {"DISPLAY", std::nullopt},
-          {"SDL_VIDEODRIVER", "wayland"}, {"SDL_AUDIODRIVER", "dummy"}};
+  // In the sanitizer build, SDL's Wayland driver and Mesa (loaded and let go of at run
+  // time) leave memory that the leak checker cannot place. Leaks are the leak test's
+  // business, under X.
+  return {{"WAYLAND_DISPLAY", socket_},
+          {"XDG_RUNTIME_DIR", runtime_dir_},
+          {"DISPLAY", std::nullopt},
+          {"SDL_VIDEODRIVER", "wayland"},
+          {"SDL_AUDIODRIVER", "dummy"},
+          {"XCURSOR_PATH", (dir_.path() / "icons").string()},
+          {"XCURSOR_THEME", cursor_theme},
+          {"LSAN_OPTIONS", "detect_leaks=0"}};
+}
+
+bool WaylandServer::command(const std::string& command) const {
+  const Finished f = run({"swaymsg", "-s", ipc_, command}, env());
+  return f.status == 0 && f.out.find("\"success\": false") == std::string::npos;
+}
+
+bool WaylandServer::point(const std::vector<std::string>& steps) const {
+  std::vector<std::string> argv{HV_WAYLAND_POINTER};
+  argv.insert(argv.end(), steps.begin(), steps.end());
+  return run(argv, env()).status == 0;
+}
+
+bool WaylandServer::has_window(const std::string& title) const {
+  const Finished tree = run({"swaymsg", "-s", ipc_, "-t", "get_tree"}, env());
+  return tree.status == 0 && tree.out.find("\"name\": \"" + title + "\"") != std::string::npos;
+}
+
+bool WaylandServer::resize_output(int w, int h) const {
+  return command("output " + std::string(output_name) + " mode " + std::to_string(w) + "x" + std::to_string(h));
 }
 
 void WaylandServer::type(const std::vector<std::string>& args) const {
@@ -190,6 +249,12 @@ Shot WaylandServer::screenshot() const {
     shot.rgb[i] = byte(0) << 16 | byte(1) << 8 | byte(2);
   }
   return shot;
+}
+
+std::optional<bool> WaylandServer::pointer_visible() const {
+  const Shot s = screenshot();
+  if (s.w == 0) return std::nullopt;
+  return std::find(s.rgb.begin(), s.rgb.end(), pointer_colour) != s.rgb.end();
 }
 
 }  // namespace hv::test

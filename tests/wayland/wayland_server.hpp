@@ -1,5 +1,6 @@
 // A private Wayland compositor without X (sway, headless) for the window tests:
-// the environment to start a client in, the output's picture (grim), keys (wtype).
+// the environment to start a client in, the output's picture (grim), keys (wtype),
+// the pointer (hv_wayland_pointer).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ namespace hv::test {
 class WaylandServer {
  public:
   // Starts sway with one headless output of 1280 x 960, where every window fills the
-  // output. Sway refuses to run as root: as root it runs as the user nobody.
+  // output, and a keyboard and a pointer on its seat. Sway refuses to run as root: as
+  // root it runs as the user nobody.
   WaylandServer();
   ~WaylandServer();
   WaylandServer(const WaylandServer&) = delete;
@@ -28,24 +31,42 @@ class WaylandServer {
   bool ok() const { return why_not_.empty(); }
   // Why there is no compositor, and what to install.
   const std::string& why_not() const { return why_not_; }
-  // For a client of this compositor only: no X to fall back on.
+  // For a client of this compositor only: no X to fall back on, and the pointer drawn
+  // in a colour of its own (see pointer_visible).
   EnvChanges env() const;
 
   // Runs wtype with these arguments ("a", or "-k", "F1"), on the seat's keyboard.
   void type(const std::vector<std::string>& args) const;
+  // Moves and clicks the pointer: steps as hv_wayland_pointer takes them ("to", x, y,
+  // the output's width and height; "press" or "release", "left" or "right"), sent at
+  // once; whether the compositor took them.
+  bool point(const std::vector<std::string>& steps) const;
+  // Whether a window of that title is on the output now.
+  bool has_window(const std::string& title) const;
+  // Gives the output, and so the window that fills it, that size.
+  bool resize_output(int w, int h) const;
   // The whole output as it shows now; empty on failure.
   Shot screenshot() const;
+  // The colour of the arrow a client gets from the cursor theme of env(): pure
+  // magenta, which no picture of the program holds, even where its scaler blends
+  // colours (every palette colour of full red has at least a third of green).
+  static constexpr std::uint32_t pointer_colour = 0xff00ff;
+  // Whether a client's pointer shows on the output; nullopt when the output cannot be read.
+  std::optional<bool> pointer_visible() const;
 
  private:
   std::string start(const std::string& config);
+  bool make_cursor_theme() const;
+  // Carries out a sway command; whether sway did.
+  bool command(const std::string& command) const;
 
   TestDir dir_;
-  std::string runtime_dir_, socket_;
+  std::string runtime_dir_, socket_, ipc_;
   pid_t pid_ = -1;
   // A keyboard for as long as the compositor runs: without one on the seat, every
   // wtype would bring the first keyboard and take it away again, and a client sees
-  // keys on a keyboard it has not set up yet.
-  std::unique_ptr<Child> keyboard_;
+  // keys on a keyboard it has not set up yet. The pointer, so that clients have one.
+  std::unique_ptr<Child> keyboard_, pointer_;
   std::string why_not_;
 };
 
