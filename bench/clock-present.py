@@ -14,25 +14,10 @@ import sys
 import tempfile
 import time
 
+from xvfb import start_xvfb
+
 CURTAIN_S = 10.4 + 1.0
 NOTICE_S = 8.0 + 2.0
-
-
-def start_xvfb(number, size):
-    args = ["Xvfb", "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"]
-    if number is not None:
-        proc = subprocess.Popen(args[:1] + [f":{number}"] + args[1:], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        return proc, f":{number}"
-    r, w = os.pipe()
-    proc = subprocess.Popen(args[:1] + ["-displayfd", str(w)] + args[1:], pass_fds=(w,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        got = f.readline().strip()
-    if not got:
-        sys.exit("Xvfb did not start")
-    return proc, ":" + got
 
 
 def switches(pid):

@@ -24,33 +24,11 @@ import tempfile
 import threading
 import time
 
+from xvfb import start_xvfb
+
 TICK_NS = 65536e9 / 1193180
 CURTAIN_S = 10.4 + 1.0
 NOTICE_S = 8.0 + 2.0
-
-
-def start_xvfb(number=None):
-    args = ["-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"]
-    if number is not None:
-        proc = subprocess.Popen(["Xvfb", f":{number}", *args], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        display = f":{number}"
-        # Up once it answers.
-        for _ in range(100):
-            if subprocess.run(["xdpyinfo"], env={**os.environ, "DISPLAY": display},
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-                return proc, display
-            time.sleep(0.1)
-        sys.exit(f"Xvfb did not start on {display}")
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), *args], pass_fds=(w,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        number = f.readline().strip()
-    if not number:
-        sys.exit("Xvfb did not start")
-    return proc, ":" + number
 
 
 def screen_hash(display):

@@ -366,6 +366,18 @@ std::set<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
+// Waits until a run writing tones.txt in the folder has begun: its temporary file is
+// there. False when none came within a limit generous for a busy machine.
+bool tones_run_begun(const fs::path& dir) {
+  for (int i = 0; i < 30000; ++i) {
+    for (const std::string& name : names_in(dir)) {
+      if (name.rfind(".tones.txt.", 0) == 0) return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
+}
+
 TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
   ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0644), 0);
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -672,12 +684,7 @@ TEST_F(SimToolTest, StoppedBySignalLeavesTheTonesFileAsItWas) {
       ::_exit(127);
     }
     // The run of 100 days has begun once the temporary file is there.
-    bool begun = false;
-    for (int i = 0; i < 10000 && !begun; ++i) {
-      for (const std::string& name : names_in(dir_)) begun = begun || name.rfind(".tones.txt.", 0) == 0;
-      if (!begun) ::usleep(1000);
-    }
-    EXPECT_TRUE(begun);
+    EXPECT_TRUE(tones_run_begun(dir_));
     ::kill(pid, sig);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -698,12 +705,7 @@ TEST_F(SimToolTest, ASignalIgnoredAtTheStartStaysIgnored) {
     ::execl(HV_SIM, HV_SIM, "--tones", "tones.txt", path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  bool begun = false;
-  for (int i = 0; i < 10000 && !begun; ++i) {
-    for (const std::string& name : names_in(dir_)) begun = begun || name.rfind(".tones.txt.", 0) == 0;
-    if (!begun) ::usleep(1000);
-  }
-  EXPECT_TRUE(begun);
+  EXPECT_TRUE(tones_run_begun(dir_));
   // Both pending at once, SIGHUP would come first (the lower number); ignored, it is
   // dropped as it is sent, and SIGTERM ends the tool.
   ::kill(pid, SIGHUP);

@@ -102,13 +102,15 @@ Shot screenshot(const XServer& x, unsigned long window);
 // The whole screen as it shows now.
 Shot screenshot_root(const XServer& x);
 
-// Skips the test where the X tools cannot be had, but fails under CI.
-#define HV_REQUIRE_X(server)                                         \
+// Skips the test where a display server or its tools cannot be had (anything with
+// ok() and why_not()), but fails under CI.
+#define HV_REQUIRE_SERVER(server)                                    \
   do {                                                               \
     if (!(server).ok()) {                                            \
       if (std::getenv("CI")) FAIL() << (server).why_not();           \
       GTEST_SKIP() << (server).why_not();                            \
     }                                                                \
   } while (0)
+#define HV_REQUIRE_X(server) HV_REQUIRE_SERVER(server)
 
 }  // namespace hv::test

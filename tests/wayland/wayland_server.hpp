@@ -71,12 +71,6 @@ class WaylandServer {
 };
 
 // Skips the test where sway and its tools cannot be had, but fails under CI.
-#define HV_REQUIRE_WAYLAND(server)                         \
-  do {                                                     \
-    if (!(server).ok()) {                                  \
-      if (std::getenv("CI")) FAIL() << (server).why_not(); \
-      GTEST_SKIP() << (server).why_not();                  \
-    }                                                      \
-  } while (0)
+#define HV_REQUIRE_WAYLAND(server) HV_REQUIRE_SERVER(server)
 
 }  // namespace hv::test
