@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -369,10 +370,10 @@ std::set<std::string> names_in(const fs::path& dir) {
 // Waits until a run writing tones.txt in the folder has begun: its temporary file is
 // there. False when none came within a limit generous for a busy machine.
 bool tones_run_begun(const fs::path& dir) {
+  const auto temporary = [](const std::string& name) { return name.rfind(".tones.txt.", 0) == 0; };
   for (int i = 0; i < 30000; ++i) {
-    for (const std::string& name : names_in(dir)) {
-      if (name.rfind(".tones.txt.", 0) == 0) return true;
-    }
+    const std::set<std::string> names = names_in(dir);
+    if (std::any_of(names.begin(), names.end(), temporary)) return true;
     ::usleep(1000);
   }
   return false;
