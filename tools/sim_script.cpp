@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "host/calendar.hpp"
 #include "seam/pc_keys.hpp"
 
 namespace hv::sim {
@@ -246,14 +247,7 @@ std::optional<LocalTime> parse_start(const std::string& text, std::string* why) 
     return fail(what + "there is no day " + text.substr(8, 2) + " in " + text.substr(0, 7));
   }
   if (h > 23 || mi > 59 || s > 59) return fail(what + "there is no time of day " + text.substr(11));
-  LocalTime t;
-  t.year = y;
-  t.month = mo;
-  t.day = d;
-  t.hour = h;
-  t.minute = mi;
-  t.second = s;
-  return t;
+  return calendar_time(y, mo, d, h, mi, s, 0);
 }
 
 }  // namespace hv::sim

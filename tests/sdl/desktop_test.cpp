@@ -101,13 +101,12 @@ TEST(SdlDesktop, ABusThatNeverAnswersDoesNotHoldUpTheStart) {
 
 // Takes screenshots of the window until one shows something other than black.
 bool picture_shown(const XServer& x, unsigned long window) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  do {
-    const Shot s = screenshot(x, window);
-    if (std::any_of(s.rgb.begin(), s.rgb.end(), [](std::uint32_t p) { return p != 0; })) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
+  return wait_for(
+      [&] {
+        const Shot s = screenshot(x, window);
+        return std::any_of(s.rgb.begin(), s.rgb.end(), [](std::uint32_t p) { return p != 0; });
+      },
+      30);
 }
 
 TEST(SdlDesktop, AWindowDestroyedByAnotherProgramEndsWithTheProgramsOwnLine) {
@@ -180,12 +179,12 @@ TEST(SdlDesktop, TheTitleShowsOnEveryDepthOrSaysWhyNot) {
       return nearest_colour(s.at(a.x0 + (2 * x + 1) * a.width() / 1280, a.y0 + (2 * y + 1) * a.height() / 700));
     };
     Shot s;
-    bool title = false;
-    for (int i = 0; i < 200 && !title; ++i) {
-      s = screenshot(server, window);
-      title = s.w > 0 && at(s, 245, 185) == 4 && at(s, 100, 100) == 8;
-      if (!title) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool title = wait_for(
+        [&] {
+          s = screenshot(server, window);
+          return s.w > 0 && at(s, 245, 185) == 4 && at(s, 100, 100) == 8;
+        },
+        30);
     EXPECT_TRUE(title) << "shot " << s.w << " x " << s.h;
     kill(horavant.pid(), SIGTERM);
     EXPECT_EQ(horavant.wait(5000), 143);
