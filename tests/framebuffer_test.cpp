@@ -41,8 +41,9 @@ TEST(Framebuffer, OnlyChangedPixelsAreDirty) {
   }
 }
 
-// Changes far apart stay apart; changes that overlap or line up are one rectangle;
-// past the cap the two whose union wastes least are merged.
+// Changes far apart stay apart; changes that overlap or line up are one rectangle
+// (gathered first in tiles of 8 x 8 pixels); past the cap the two whose union wastes
+// least are merged.
 TEST(Framebuffer, DirtyRectanglesStayFewAndApart) {
   static_assert(Framebuffer::max_dirty == 8);
   struct Case {
@@ -53,15 +54,21 @@ TEST(Framebuffer, DirtyRectanglesStayFewAndApart) {
   const Case cases[] = {
       {"two far writes", [](Framebuffer& fb) { fb.set(10, 10, 1); fb.set(90, 50, 1); },
        {Rect{10, 10, 10, 10}, Rect{90, 50, 90, 50}}},
-      {"overlapping fills", [](Framebuffer& fb) { fb.fill(10, 10, 20, 20, 1); fb.fill(15, 15, 30, 25, 2); },
-       {Rect{10, 10, 30, 25}}},
+      {"overlapping fills in a tile", [](Framebuffer& fb) { fb.fill(16, 16, 20, 20, 1); fb.fill(18, 18, 23, 22, 2); },
+       {Rect{16, 16, 23, 22}}},
+      // One box would add the corners that did not change.
+      {"overlapping fills over two tiles", [](Framebuffer& fb) { fb.fill(16, 16, 23, 23, 1); fb.fill(20, 20, 31, 23, 2); },
+       {Rect{16, 16, 23, 23}, Rect{24, 20, 31, 23}}},
+      {"fills across tiles, side by side", [](Framebuffer& fb) { fb.fill(4, 16, 13, 23, 1); fb.fill(14, 16, 27, 23, 2); },
+       {Rect{4, 16, 27, 23}}},
       {"a line of pixels, side by side", [](Framebuffer& fb) { for (int x = 0; x < 50; ++x) fb.set(x, 5, 1); },
        {Rect{0, 5, 49, 5}}},
       {"a run down a column", [](Framebuffer& fb) { for (int y = 0; y < 20; ++y) fb.set(7, y, 1); },
        {Rect{7, 0, 7, 19}}},
-      // Not one box across it: that would be mostly pixels that did not change.
-      {"a short diagonal", [](Framebuffer& fb) { for (int i = 0; i < 3; ++i) fb.set(40 + i, 30 + i, 1); },
-       {Rect{40, 30, 40, 30}, Rect{41, 31, 41, 31}, Rect{42, 32, 42, 32}}},
+      // Not one box across it, which would be mostly pixels that did not change: a box
+      // for each tile of 8 x 8 pixels that it crosses.
+      {"a diagonal", [](Framebuffer& fb) { for (int i = 0; i < 20; ++i) fb.set(38 + i, 30 + i, 1); },
+       {Rect{38, 30, 39, 31}, Rect{40, 32, 47, 39}, Rect{48, 40, 55, 47}, Rect{56, 48, 57, 49}}},
       {"a write that joins two", [](Framebuffer& fb) { fb.set(10, 10, 1); fb.set(12, 10, 1); fb.set(11, 10, 1); },
        {Rect{10, 10, 12, 10}}},
       {"a fill over two", [](Framebuffer& fb) { fb.set(10, 10, 1); fb.set(20, 10, 1); fb.set(90, 50, 1);
@@ -117,6 +124,58 @@ TEST(Framebuffer, DirtyRectanglesCoverEveryChange) {
   for (const Point& p : changed) {
     const auto d = fb.dirty();
     EXPECT_TRUE(std::any_of(d.begin(), d.end(), [p](const Rect& r) { return r.contains(p); })) << p.x << "," << p.y;
+  }
+}
+
+}  // namespace
+}  // namespace hv
+
+namespace hv {
+namespace {
+
+// A glyph written at once leaves the same pixels, the same changes and a grown
+// count of writes as the same glyph written pixel by pixel, on the screen or past
+// its edges.
+TEST(Framebuffer, GlyphIsWrittenAsPixelByPixel) {
+  const std::uint8_t rows[] = {0x00, 0x18, 0x3c, 0x66, 0xff, 0x81, 0x7e, 0x01};
+  struct Case {
+    const char* what;
+    int x, top;
+  };
+  const Case cases[] = {{"inside", 16, 8}, {"unaligned", 13, 5}, {"past the right edge", 36, 2},
+                        {"past the left edge", -3, 2}, {"past the bottom", 8, 27}, {"above the top", 8, -4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Framebuffer want, got;
+    for (Framebuffer* fb : {&want, &got}) {
+      fb->resize(40, 30);
+      fb->fill(0, 0, 39, 29, 1);
+      fb->fill(10, 0, 25, 29, 4);  // the glyph's background colour under part of it
+      fb->clear_dirty();
+    }
+    for (int r = 0; r < 8; ++r) {
+      for (int b = 0; b < 8; ++b) want.set(c.x + b, c.top + r, (rows[r] & (0x80 >> b)) ? 14 : 4);
+    }
+    const std::vector<std::uint8_t> old = got.pixels();
+    const std::uint64_t before = got.version();
+    got.put_glyph(c.x, c.top, rows, 14, 4);
+    EXPECT_EQ(got.pixels(), want.pixels());
+    // Every changed pixel is dirty; nothing outside the glyph is.
+    const auto d = got.dirty();
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const bool covered = std::any_of(d.begin(), d.end(), [&](const Rect& r) { return r.contains(Point{x, y}); });
+        const bool changed = old[static_cast<std::size_t>(y * 40 + x)] != got.at(x, y);
+        const bool in_glyph = x >= c.x && x < c.x + 8 && y >= c.top && y < c.top + 8;
+        EXPECT_TRUE(covered || !changed) << x << "," << y;
+        EXPECT_FALSE(covered && !in_glyph) << x << "," << y;
+      }
+    }
+    EXPECT_GT(got.version(), before);
+    // The same glyph again changes nothing.
+    got.clear_dirty();
+    got.put_glyph(c.x, c.top, rows, 14, 4);
+    EXPECT_TRUE(got.dirty().empty());
   }
 }
 

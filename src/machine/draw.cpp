@@ -87,12 +87,21 @@ void draw_box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
 }
 
 std::int16_t table_sine(int angle) {
-  const int a = ((angle % full_turn) + full_turn) % full_turn;
-  const auto k = [](int i) { return sine_table[static_cast<std::size_t>(i)]; };
-  if (a <= 90) return k(a);
-  if (a < 180) return k(180 - a);
-  if (a < 270) return static_cast<std::int16_t>(-k(a - 180));
-  return static_cast<std::int16_t>(-k(360 - a));
+  // The quarter table unfolded over a whole turn, so that a look-up is one index.
+  static constexpr std::array<std::int16_t, full_turn> turn = [] {
+    std::array<std::int16_t, full_turn> t{};
+    for (int a = 0; a < full_turn; ++a) {
+      const auto k = [](int i) { return sine_table[static_cast<std::size_t>(i)]; };
+      t[static_cast<std::size_t>(a)] = a <= 90    ? k(a)
+                                       : a < 180 ? k(180 - a)
+                                       : a < 270 ? static_cast<std::int16_t>(-k(a - 180))
+                                                 : static_cast<std::int16_t>(-k(360 - a));
+    }
+    return t;
+  }();
+  int a = angle % full_turn;
+  if (a < 0) a += full_turn;
+  return turn[static_cast<std::size_t>(a)];
 }
 
 Point rim_point(int x, int y, int r, int angle) {
@@ -101,24 +110,31 @@ Point rim_point(int x, int y, int r, int angle) {
   return Point{x + scaled(r, a + 90), y - scaled(r, a)};
 }
 
-std::vector<Point> arc_chain(int x, int y, int r, int a1, int a2) {
+void arc_chain(std::vector<Point>& points, int x, int y, int r, int a1, int a2) {
   // Rim points repeat after a full turn, and so do the lines between them: a longer
   // arc colours exactly what one full turn from a1 colours.
   const std::int64_t span = std::abs(static_cast<std::int64_t>(a2) - a1);
   const int s = static_cast<int>(std::min<std::int64_t>(span, full_turn));
   const int start = a1 % full_turn;
-  std::vector<Point> points;
+  points.clear();
   points.reserve(static_cast<std::size_t>(s) + 1);
   for (int i = 0; i <= s; ++i) {
     const Point p = rim_point(x, y, r, start + i);
     if (points.empty() || !(points.back() == p)) points.push_back(p);
   }
+}
+
+std::vector<Point> arc_chain(int x, int y, int r, int a1, int a2) {
+  std::vector<Point> points;
+  arc_chain(points, x, y, r, a1, a2);
   return points;
 }
 
 void draw_arc(std::int16_t x, std::int16_t y, std::int16_t r, std::int16_t a1, std::int16_t a2) {
   hide_pointer();
-  draw_chain(arc_chain(x, y, r, a1, a2));
+  static std::vector<Point> points;  // kept, so that the clock's many arcs need no allocation
+  arc_chain(points, x, y, r, a1, a2);
+  draw_chain(points);
 }
 
 void draw_circle(std::int16_t x, std::int16_t y, std::int16_t r) {

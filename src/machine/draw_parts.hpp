@@ -22,5 +22,6 @@ Point rim_point(int x, int y, int r, int angle);
 // The points an arc joins: a1, a1 + 1, ... up to a1 + |a2 - a1| (at most one full
 // turn), a point equal to the one before it left out.
 std::vector<Point> arc_chain(int x, int y, int r, int a1, int a2);
+void arc_chain(std::vector<Point>& points, int x, int y, int r, int a1, int a2);  // into points
 
 }  // namespace hv

@@ -1,6 +1,7 @@
 #include "machine/text_output.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "machine/fonts.hpp"
 #include "machine/machine.hpp"
@@ -14,13 +15,9 @@ namespace {
 void draw_cell(int x, int bottom_y, std::uint8_t ch, std::uint8_t fg, std::uint8_t bg) {
   Machine& m = machine();
   const int h = m.char_height;
-  const int top = bottom_y - h + 1;
-  for (int r = 0; r < h; ++r) {
-    const std::uint8_t bits = h == 16 ? font_8x16[ch][r] : font_8x14[ch][r];
-    for (int c = 0; c < 8; ++c) {
-      m.fb.set(x + c, top + r, (bits & (0x80 >> c)) ? fg : bg);
-    }
-  }
+  const std::span<const std::uint8_t> rows =
+      h == 16 ? std::span<const std::uint8_t>(font_8x16[ch]) : std::span<const std::uint8_t>(font_8x14[ch]);
+  m.fb.put_glyph(x, bottom_y - h + 1, rows, fg, bg);
 }
 
 void line_feed() {

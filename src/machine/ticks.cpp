@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #include "machine/machine.hpp"
 #include "machine/tick_clock.hpp"
@@ -56,18 +57,37 @@ std::int64_t tick_boundary_ns(std::int64_t k) {
 
 std::int64_t monotonic_ticks() { return tick_index(host().monotonic_ns()); }
 
+namespace {
+
+// "%02d" for each part, joined by sep: the clock asks several times a pass, and
+// formatting by hand keeps that cheap. Parts outside 0 to 99 go through snprintf.
+std::string two_digit_parts(std::initializer_list<int> parts, const char* seps) {
+  std::string out;
+  out.reserve(12);
+  for (const int v : parts) {
+    if (v >= 0 && v <= 99) {
+      out += static_cast<char>('0' + v / 10);
+      out += static_cast<char>('0' + v % 10);
+    } else {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%02d", v);
+      out += buf;
+    }
+    if (*seps != '\0') out += *seps++;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string time_text() {
   const LocalTime t = host().local_time();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return buf;
+  return two_digit_parts({t.hour, t.minute, t.second}, "::");
 }
 
 std::string date_text() {
   const LocalTime t = host().local_time();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d.%02d.%02d%02d", t.day, t.month, (t.year / 100) % 100, t.year % 100);
-  return buf;
+  return two_digit_parts({t.day, t.month, (t.year / 100) % 100, t.year % 100}, "..");
 }
 
 void pause(std::int16_t ticks) {

@@ -1,6 +1,7 @@
 #include "seam/framebuffer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,10 @@ void Framebuffer::resize(int width, int height) {
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  constexpr int tile = 1 << tile_shift;
+  tiles_across_ = static_cast<std::size_t>(std::max(0, (width + tile - 1) / tile));
+  boxes_.assign(tiles_across_ * static_cast<std::size_t>(std::max(0, (height + tile - 1) / tile)), TileBox{});
+  touched_.clear();
   dirty_count_ = 0;
   if (width > 0 && height > 0) touch(0, 0, width - 1, height - 1);
   ++version_;
@@ -45,7 +50,7 @@ std::int64_t area(const Rect& r) { return static_cast<std::int64_t>(r.width()) *
 
 }  // namespace
 
-void Framebuffer::absorb(std::size_t i) {
+void Framebuffer::absorb(std::size_t i) const {
   for (std::size_t j = 0; j < dirty_count_;) {
     if (j != i && meet(dirty_[i], dirty_[j])) {
       dirty_[i] = unite(dirty_[i], dirty_[j]);
@@ -59,11 +64,43 @@ void Framebuffer::absorb(std::size_t i) {
 }
 
 void Framebuffer::touch(int x0, int y0, int x1, int y1) {
-  const Rect r{x0, y0, x1, y1};
-  // Most writes fall inside what is dirty already: one look at each rectangle.
+  constexpr int last = (1 << tile_shift) - 1;
+  for (int ty = y0 >> tile_shift; ty <= y1 >> tile_shift; ++ty) {
+    for (int tx = x0 >> tile_shift; tx <= x1 >> tile_shift; ++tx) {
+      const int left = tx << tile_shift, top = ty << tile_shift;
+      touch_pixel(std::max(x0, left), std::max(y0, top));
+      touch_pixel(std::min(x1, left + last), std::min(y1, top + last));
+    }
+  }
+}
+
+void Framebuffer::gather() const {
+  for (const std::uint32_t t : touched_) {
+    TileBox& b = boxes_[t];
+    const int left = static_cast<int>(t % tiles_across_) << tile_shift;
+    const int top = static_cast<int>(t / tiles_across_) << tile_shift;
+    merge_in(Rect{left + b.x0, top + b.y0, left + b.x1, top + b.y1});
+    b = TileBox{};
+  }
+  touched_.clear();
+}
+
+std::span<const Rect> Framebuffer::dirty() const {
+  gather();
+  return {dirty_.data(), dirty_count_};
+}
+
+void Framebuffer::clear_dirty() {
+  for (const std::uint32_t t : touched_) boxes_[t] = TileBox{};
+  touched_.clear();
+  dirty_count_ = 0;
+}
+
+void Framebuffer::merge_in(const Rect& r) const {
+  // Most boxes fall inside what is dirty already: one look at each rectangle.
   for (std::size_t i = 0; i < dirty_count_; ++i) {
     const Rect& d = dirty_[i];
-    if (d.x0 <= x0 && x1 <= d.x1 && d.y0 <= y0 && y1 <= d.y1) return;
+    if (d.x0 <= r.x0 && r.x1 <= d.x1 && d.y0 <= r.y0 && r.y1 <= d.y1) return;
   }
   for (std::size_t i = 0; i < dirty_count_; ++i) {
     if (!meet(dirty_[i], r)) continue;
@@ -91,6 +128,49 @@ void Framebuffer::touch(int x0, int y0, int x1, int y1) {
   dirty_[b] = dirty_[--dirty_count_];
   if (a == dirty_count_) a = b;
   absorb(a);
+}
+
+namespace {
+
+// For each byte of bits, eight bytes in memory order: 0xff where the bit is set.
+constexpr std::array<std::uint64_t, 256> bit_masks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    std::uint8_t bytes[8] = {};
+    for (int c = 0; c < 8; ++c) bytes[c] = (bits & (0x80u >> c)) ? 0xff : 0;
+    std::uint64_t m = 0;
+    for (int c = 7; c >= 0; --c) m = (m << 8) | bytes[c];  // byte c at address c (little-endian)
+    masks[bits] = m;
+  }
+  return masks;
+}();
+
+}  // namespace
+
+void Framebuffer::put_glyph(int x, int top, std::span<const std::uint8_t> rows, std::uint8_t fg,
+                            std::uint8_t bg) {
+  const int h = static_cast<int>(rows.size());
+  if (std::endian::native != std::endian::little || x < 0 || x + 7 >= width_ || top < 0 || top + h > height_) {
+    for (int r = 0; r < h; ++r) {
+      for (int c = 0; c < 8; ++c) set(x + c, top + r, (rows[static_cast<std::size_t>(r)] & (0x80 >> c)) ? fg : bg);
+    }
+    return;
+  }
+  version_ += static_cast<std::uint64_t>(8 * h);
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  const std::uint64_t fgs = ones * fg, bgs = ones * bg;
+  std::uint8_t* p = pixels_.data() + index(x, top);
+  for (int r = 0; r < h; ++r, p += width_) {
+    const std::uint64_t mask = bit_masks[rows[static_cast<std::size_t>(r)]];
+    const std::uint64_t wanted = (mask & fgs) | (~mask & bgs);
+    std::uint64_t now;
+    std::memcpy(&now, p, sizeof now);
+    const std::uint64_t changed = now ^ wanted;
+    if (changed == 0) continue;
+    std::memcpy(p, &wanted, sizeof wanted);
+    const int first = std::countr_zero(changed) / 8, last = 7 - std::countl_zero(changed) / 8;
+    touch(x + first, top + r, x + last, top + r);
+  }
 }
 
 void Framebuffer::fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {

@@ -1,6 +1,7 @@
 // The indexed screen: one byte per pixel, colour numbers 0 to 15.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,15 +35,18 @@ class Framebuffer {
     ++version_;
     if (p == colour) return;
     p = colour;
-    touch(x, y, x, y);
+    touch_pixel(x, y);
   }
   void xor_pixel(int x, int y, std::uint8_t mask) {
     if (!inside(x, y)) return;
     ++version_;
     if (mask == 0) return;
     pixels_[index(x, y)] = static_cast<std::uint8_t>(pixels_[index(x, y)] ^ mask);
-    touch(x, y, x, y);
+    touch_pixel(x, y);
   }
+  // Writes a glyph: rows of eight pixels from (x, top) down, a byte each; where a bit
+  // is set (the highest first) the pixel takes fg, else bg. As set() pixel by pixel.
+  void put_glyph(int x, int top, std::span<const std::uint8_t> rows, std::uint8_t fg, std::uint8_t bg);
   // Fills the rectangle (inclusive corners, clipped to the screen).
   void fill(int x0, int y0, int x1, int y1, std::uint8_t colour);
   // Moves every row up by n pixels; the freed rows take the colour.
@@ -55,8 +59,8 @@ class Framebuffer {
   // is now another): a few rectangles, apart from each other, so that changes far
   // apart (a hand and a label) are shown without what lies between.
   static constexpr std::size_t max_dirty = 8;
-  std::span<const Rect> dirty() const { return {dirty_.data(), dirty_count_}; }
-  void clear_dirty() { dirty_count_ = 0; }
+  std::span<const Rect> dirty() const;
+  void clear_dirty();
   // Counts writes, changing or not, so that an idle loop can be told from one that draws.
   std::uint64_t version() const { return version_; }
 
@@ -64,14 +68,41 @@ class Framebuffer {
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
+  // Changes are first gathered per tile of 8 x 8 pixels, a box in each, which costs a
+  // few comparisons a pixel; the rectangles are made from the boxes when asked for.
+  static constexpr int tile_shift = 3;
+  struct TileBox {
+    std::uint8_t x0 = 1, y0 = 1, x1 = 0, y1 = 0;  // within the tile; empty when x1 < x0
+  };
+  void touch_pixel(int x, int y) {
+    const std::size_t t = static_cast<std::size_t>(y >> tile_shift) * tiles_across_ +
+                          static_cast<std::size_t>(x >> tile_shift);
+    const auto tx = static_cast<std::uint8_t>(x & ((1 << tile_shift) - 1));
+    const auto ty = static_cast<std::uint8_t>(y & ((1 << tile_shift) - 1));
+    TileBox& b = boxes_[t];
+    if (b.x1 < b.x0) {
+      b = TileBox{tx, ty, tx, ty};
+      touched_.push_back(static_cast<std::uint32_t>(t));
+      return;
+    }
+    b.x0 = std::min(b.x0, tx);
+    b.x1 = std::max(b.x1, tx);
+    b.y0 = std::min(b.y0, ty);
+    b.y1 = std::max(b.y1, ty);
+  }
   void touch(int x0, int y0, int x1, int y1);
+  void gather() const;
+  void merge_in(const Rect& r) const;
   // Rectangle i grew: it takes in every other that it now meets.
-  void absorb(std::size_t i);
+  void absorb(std::size_t i) const;
 
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
-  std::array<Rect, max_dirty + 1> dirty_{};  // one more while a new one is merged in
-  std::size_t dirty_count_ = 0;
+  std::size_t tiles_across_ = 0;
+  mutable std::vector<TileBox> boxes_;
+  mutable std::vector<std::uint32_t> touched_;  // tiles with a box, in the order first touched
+  mutable std::array<Rect, max_dirty + 1> dirty_{};  // one more while a new one is merged in
+  mutable std::size_t dirty_count_ = 0;
   std::uint64_t version_ = 0;
 };
 
