@@ -39,7 +39,9 @@ TEST(TextValue, ReadsTheLeadingNumber) {
   for (const Case c : {Case{"59", 59}, Case{"00", 0}, Case{"05", 5}, Case{"08", 8}, Case{"", 0},
                        Case{"  12", 12}, Case{"12.5x", 12.5}, Case{".5", 0.5}, Case{"-3", -3},
                        Case{"+7", 7}, Case{"1E3", 1000}, Case{"2d2", 200}, Case{"1e", 1},
-                       Case{"abc", 0}, Case{"1:2", 1}, Case{"-", 0}, Case{"\t5", 0}}) {
+                       Case{"abc", 0}, Case{"1:2", 1}, Case{"-", 0}, Case{"\t5", 0},
+                       Case{"1234567890123456", 1234567890123456.0}, Case{"12345678901234567890", 12345678901234567890.0},
+                       Case{"-0042", -42}}) {
     EXPECT_DOUBLE_EQ(text_value(c.text), c.value) << '"' << c.text << '"';
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace hv {
@@ -55,7 +56,20 @@ double text_value(const std::string& text) {
     }
   }
   if (!digits) return 0.0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+  const bool exponent_follows =
+      i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd');
+  // A whole number of a few digits (the clock reads several a pass) is exact as a
+  // double: no need for strtod.
+  if (!point && !exponent_follows && number.size() <= 16) {
+    const bool negative = number[0] == '-';
+    std::int64_t whole = 0;
+    for (const char c : number) {
+      if (c != '+' && c != '-') whole = whole * 10 + (c - '0');
+    }
+    const double value = static_cast<double>(whole);
+    return negative ? -value : value;
+  }
+  if (exponent_follows) {
     std::size_t j = i + 1;
     std::string exponent = "e";
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
