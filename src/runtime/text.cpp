@@ -43,11 +43,14 @@ double text_value(const std::string& text) {
   std::string number;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
   bool digits = false, point = false;
+  std::int64_t whole = 0;  // the digits as a whole number, while there are few
+  int whole_digits = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (std::isdigit(static_cast<unsigned char>(c))) {
       digits = true;
       number += c;
+      if (++whole_digits <= 16) whole = whole * 10 + (c - '0');
     } else if (c == '.' && !point) {
       point = true;
       number += c;
@@ -60,14 +63,9 @@ double text_value(const std::string& text) {
       i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd');
   // A whole number of a few digits (the clock reads several a pass) is exact as a
   // double: no need for strtod.
-  if (!point && !exponent_follows && number.size() <= 16) {
-    const bool negative = number[0] == '-';
-    std::int64_t whole = 0;
-    for (const char c : number) {
-      if (c != '+' && c != '-') whole = whole * 10 + (c - '0');
-    }
+  if (!point && !exponent_follows && whole_digits <= 16) {
     const double value = static_cast<double>(whole);
-    return negative ? -value : value;
+    return number[0] == '-' ? -value : value;
   }
   if (exponent_follows) {
     std::size_t j = i + 1;
