@@ -123,6 +123,38 @@ TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
   EXPECT_EQ(probe.wait(5000), 0) << probe.err();
 }
 
+// Dead keys compose as the desktop composes them, by the locale's table: the letter
+// with the scan code of the key that ended it. A key that makes no pair with the dead
+// key is swallowed with it; the space types the accent itself.
+TEST_F(XWindowTest, DeadKeysTypeTheComposedLetter) {
+  EnvChanges env = server->env();
+  env.emplace_back("LC_ALL", "C.UTF-8");  // the table comes with the locale
+  Child probe({HV_SDL_PROBE, "window"}, env);
+  ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
+  const unsigned long win = server->horavant_window();
+  ASSERT_NE(win, 0u);
+  xdotool({"windowfocus", "--sync", std::to_string(win)});
+  struct Case {
+    std::vector<std::string> keys;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{"dead_circumflex", "a"}, "key 131 30 83"},
+      {{"dead_acute", "e"}, "key 130 18 82"},
+      {{"dead_diaeresis", "u"}, "key 129 22 81"},
+      {{"dead_circumflex", "x", "dead_circumflex", "space"}, "key 94 57 5e"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"key", "--delay", "30"};
+    args.insert(args.end(), c.keys.begin(), c.keys.end());
+    xdotool(args);
+    EXPECT_EQ(probe.line(5000), std::string(c.want)) << c.keys[0] << " " << c.keys[1];
+  }
+  xdotool({"key", "q"});
+  EXPECT_EQ(probe.line(5000), "key 113 16 71");
+  EXPECT_EQ(probe.wait(5000), 0) << probe.err();
+}
+
 TEST_F(XWindowTest, SystemPointerIsShownOnlyWhileTheProgramShowsIt) {
   struct Case {
     const char* program;
