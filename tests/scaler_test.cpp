@@ -141,3 +141,32 @@ TEST(Scaler, ChangedScreenPixelsOnlyChangeWindowPixelsInsideTheirRectangle) {
 
 }  // namespace
 }  // namespace hv::test
+
+namespace hv::test {
+namespace {
+
+// The picture drawn whole (screen rows blended across once and kept, rows of the same
+// taps copied) is the picture drawn one window pixel at a time, at sizes of every kind.
+TEST(Scaler, WholePictureIsThePictureDrawnPixelByPixel) {
+  struct Case {
+    int win_w, win_h, screen_h;
+  };
+  const Case cases[] = {{700, 500, 480}, {1000, 750, 480}, {333, 250, 480}, {1280, 700, 480},
+                        {900, 690, 350}, {641, 481, 480}, {1300, 975, 350}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.win_w << "x" << c.win_h << " mode " << c.screen_h);
+    const auto screen = random_screen(640, c.screen_h, 11);
+    Scaler sc;
+    sc.configure(640, c.screen_h, place_picture(c.win_w, c.win_h, 640, c.screen_h));
+    Window whole(c.win_w, c.win_h), single(c.win_w, c.win_h);
+    draw_all(sc, screen, 640, c.screen_h, whole);
+    const Rect a = sc.placement().area;
+    for (int y = a.y0; y <= a.y1; ++y)
+      for (int x = a.x0; x <= a.x1; ++x)
+        sc.draw(screen.data(), packed_palette(), single.px.data(), static_cast<std::size_t>(c.win_w), Rect{x, y, x, y});
+    ASSERT_EQ(whole.px, single.px);
+  }
+}
+
+}  // namespace
+}  // namespace hv::test

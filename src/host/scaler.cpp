@@ -72,21 +72,44 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
   const Rect& a = place_.area;
   const int x0 = std::max(r.x0 - a.x0, 0), x1 = std::min(r.x1 - a.x0, a.width() - 1);
   const int y0 = std::max(r.y0 - a.y0, 0), y1 = std::min(r.y1 - a.y0, a.height() - 1);
+  if (x1 < x0 || y1 < y0) return;
   const auto pitch = static_cast<std::size_t>(screen_w_);
-  for (int y = y0; y <= y1; ++y) {
-    const Tap& ty = rows_[static_cast<std::size_t>(y)];
-    const std::uint8_t* r0 = pixels + static_cast<std::size_t>(ty.s0) * pitch;
-    const std::uint8_t* r1 = pixels + static_cast<std::size_t>(ty.s1) * pitch;
-    std::uint32_t* dst = out + static_cast<std::size_t>(a.y0 + y) * out_pitch + static_cast<std::size_t>(a.x0);
+  const auto n = static_cast<std::size_t>(x1 - x0 + 1);
+  // Each screen row is blended across once, into one of two rows kept here (the
+  // output rows go down, so the two they blend between go down too); output rows
+  // of the same taps are copies.
+  std::array<int, 2> held{-1, -1};
+  for (std::vector<std::uint32_t>& row : across_) row.resize(n);
+  const auto across = [&](int s) -> const std::uint32_t* {
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (held[k] == s) return across_[k].data();
+    }
+    const std::size_t k = held[0] < held[1] ? 0 : 1;  // the one further up is not needed again
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(s) * pitch;
+    std::uint32_t* row = across_[k].data();
     for (int x = x0; x <= x1; ++x) {
       const Tap& tx = cols_[static_cast<std::size_t>(x)];
-      const std::uint32_t top = blend(colours[r0[tx.s0] & 15], colours[r0[tx.s1] & 15], tx.w);
-      if (ty.w == 0) {
-        dst[x] = top;
-      } else {
-        dst[x] = blend(top, blend(colours[r1[tx.s0] & 15], colours[r1[tx.s1] & 15], tx.w), ty.w);
-      }
+      row[x - x0] = blend(colours[src[tx.s0] & 15], colours[src[tx.s1] & 15], tx.w);
     }
+    held[k] = s;
+    return row;
+  };
+  const std::uint32_t* previous = nullptr;
+  const Tap* previous_tap = nullptr;
+  for (int y = y0; y <= y1; ++y) {
+    const Tap& ty = rows_[static_cast<std::size_t>(y)];
+    std::uint32_t* dst = out + static_cast<std::size_t>(a.y0 + y) * out_pitch + static_cast<std::size_t>(a.x0 + x0);
+    if (previous_tap != nullptr && previous_tap->s0 == ty.s0 && previous_tap->s1 == ty.s1 && previous_tap->w == ty.w) {
+      std::copy_n(previous, n, dst);
+    } else if (ty.w == 0) {
+      std::copy_n(across(ty.s0), n, dst);
+    } else {
+      const std::uint32_t* top = across(ty.s0);
+      const std::uint32_t* bottom = across(ty.s1);
+      for (std::size_t i = 0; i < n; ++i) dst[i] = blend(top[i], bottom[i], ty.w);
+    }
+    previous = dst;
+    previous_tap = &ty;
   }
 }
 

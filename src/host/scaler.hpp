@@ -40,6 +40,7 @@ class Scaler {
   int screen_w_ = 0, screen_h_ = 0;
   Placement place_;
   std::vector<Tap> cols_, rows_;
+  mutable std::array<std::vector<std::uint32_t>, 2> across_;  // draw's screen rows, blended across
 };
 
 }  // namespace hv
