@@ -14,7 +14,6 @@ times and prints the medians with the ratio; exits 1 when a target is missed.
 Usage: bench/desktop-bench.py [--build build] [--seconds 30] [--runs 3] [--audio disk]
                               [--displays A,B]
 """
-import hashlib
 import argparse
 import os
 import statistics
@@ -25,6 +24,7 @@ import threading
 import time
 
 from procstat import Pair
+from screen_look import Screen
 from xvfb import start_xvfb
 
 TICK_NS = 65536e9 / 1193180
@@ -32,24 +32,31 @@ CURTAIN_S = 10.4 + 1.0
 NOTICE_S = 8.0 + 2.0
 
 
-def screen_hash(display):
-    out = subprocess.run(["xwd", "-root", "-silent"], env={**os.environ, "DISPLAY": display},
-                         stdout=subprocess.PIPE, check=True).stdout
-    return hashlib.sha1(out).digest()
-
-
 def first_frame_ms(display, start, blank):
     """Milliseconds from exec to the first picture of the screen that is not blank and
-    is the same at the next look: a frame drawn to its end. Looks as fast as xwd can."""
-    t0 = time.monotonic_ns()
-    prev = None
-    while time.monotonic_ns() - t0 < 10e9:
-        t = time.monotonic_ns()
-        h = screen_hash(display)
-        if prev and prev[1] != blank and prev[1] == h:
-            return (prev[0] - start) / 1e6
-        prev = (t, h)
-    return None
+    is the same at the next look: a frame drawn to its end. Looks as fast as it can
+    (see bench/first-frame.py for a finer measure on a small screen)."""
+    screen = Screen(display)
+    try:
+        t0 = time.monotonic_ns()
+        prev = None
+        while time.monotonic_ns() - t0 < 10e9:
+            t = time.monotonic_ns()
+            h = screen.look()
+            if prev and prev[1] != blank and prev[1] == h:
+                return (prev[0] - start) / 1e6
+            prev = (t, h)
+        return None
+    finally:
+        screen.close()
+
+
+def screen_hash(display):
+    screen = Screen(display)
+    try:
+        return screen.look()
+    finally:
+        screen.close()
 
 
 def xdo(display, *args):

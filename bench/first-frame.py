@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The first frame after exec, horavant beside xclock, taken from the screen the
+same way for both: the first look at the X screen that is no longer blank and is the
+same at the next look (a frame drawn to its end). The screens are small by default (a
+640x480 window on 800x534) so that a look takes a few milliseconds; the two programs start
+one after the other, in turns, each on an Xvfb of its own. Prints medians and the
+ratio. Target: at most 1.2x xclock's.
+
+Usage: bench/first-frame.py [--build build] [--rounds 11] [--screen 800x534]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+from screen_look import Screen
+from xvfb import start_xvfb
+
+TARGET = 1.2
+# A screen and its default window (the largest 4:3 within 90 % of it).
+SCREENS = {"800x534": "640x480", "1600x1067": "1280x960", "1920x1200": "1440x1080"}
+
+
+def first_frame_ms(args, env, screen_size):
+    xvfb, display = start_xvfb(size=screen_size)
+    screen = Screen(display)
+    prog = None
+    try:
+        blank = screen.look()
+        start = time.monotonic_ns()
+        prog = subprocess.Popen(args, env={**env, "DISPLAY": display}, stderr=subprocess.DEVNULL)
+        prev = None
+        while time.monotonic_ns() - start < 10e9:
+            t = time.monotonic_ns()
+            h = screen.look()
+            if prev and prev[1] != blank and prev[1] == h:
+                return (prev[0] - start) / 1e6
+            prev = (t, h)
+        return None
+    finally:
+        screen.close()
+        for p in (prog, xvfb):  # the program before its X server
+            if p is None:
+                continue
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--rounds", type=int, default=11)
+    ap.add_argument("--screen", default="800x534", choices=SCREENS,
+                    help="the X screen (a look at a larger one takes longer, so the measure is coarser)")
+    opt = ap.parse_args()
+    window = SCREENS[opt.screen]
+    ours_args = [os.path.join(opt.build, "horavant")]
+    ours_env = {**os.environ, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
+    theirs_args = ["xclock", "-update", "1", "-geometry", window]
+    ours, theirs = [], []
+    for i in range(opt.rounds):
+        pair = [(ours, ours_args, ours_env), (theirs, theirs_args, dict(os.environ))]
+        for got, args, env in pair if i % 2 == 0 else reversed(pair):
+            got.append(first_frame_ms(args, env, opt.screen))
+        print(f"round {i + 1}: horavant {ours[-1]} ms, xclock {theirs[-1]} ms", file=sys.stderr)
+    ours = [v for v in ours if v is not None]
+    theirs = [v for v in theirs if v is not None]
+    if not ours or not theirs:
+        print("no first frame on the screen")
+        return 1
+    a, b = statistics.median(ours), statistics.median(theirs)
+    ratio = a / b
+    print(f"first frame after exec, {window} window, medians of {opt.rounds} rounds: horavant {a:.1f} ms "
+          f"(min {min(ours):.1f}), xclock {b:.1f} ms (min {min(theirs):.1f}), ratio {ratio:.2f} "
+          f"(target <= {TARGET}: {'ok' if ratio <= TARGET else 'MISSED'})")
+    return 0 if ratio <= TARGET else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
