@@ -3,7 +3,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "host/sdl/sdl_dbus.hpp"
 #include "sdl/process.hpp"
+#include "temp_dir.hpp"
 
 namespace hv::test {
 namespace {
@@ -56,6 +62,42 @@ TEST(SdlOutside, SignalsEndAPauseWithoutAWindowAtOnce) {
     ASSERT_EQ(probe.line(10000), "ready") << probe.err();
     kill(probe.pid(), c.sig);
     EXPECT_EQ(probe.wait(2000), c.status);
+  }
+}
+
+// Without a session bus, libdbus would run dbus-launch to find one: where there is
+// no dbus-launch the bus is hidden at once, without a fork and a failed exec before the
+// first frame; where there is one, it is left to find the bus.
+TEST(SdlOutside, NoSessionBusIsHiddenOnlyWhereNoDbusLaunchCouldFindOne) {
+  if (access("/usr/bin/dbus-launch", X_OK) == 0) GTEST_SKIP() << "/usr/bin/dbus-launch is installed";
+  const TestDir dir;
+  const std::string with = dir.file("with"), without = dir.file("without");
+  mkdir(with.c_str(), 0755);
+  mkdir(without.c_str(), 0755);
+  {
+    std::ofstream(with + "/dbus-launch") << "#!/bin/sh\nexit 1\n";
+  }
+  chmod((with + "/dbus-launch").c_str(), 0755);
+  struct Case {
+    std::string path;
+    const char* want;  // the session bus's address afterwards
+  };
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const Case& c : {Case{without, "disabled:"}, Case{without + ":" + with, nullptr}}) {
+    SCOPED_TRACE(c.path);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);  // no bus socket in it
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir.file("no_bus")).c_str(), 1);
+    setenv("PATH", c.path.c_str(), 1);
+    hide_silent_buses("Horavant");
+    setenv("PATH", saved_path.c_str(), 1);
+    const char* got = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (c.want == nullptr) {
+      EXPECT_EQ(got, nullptr);
+    } else {
+      ASSERT_NE(got, nullptr);
+      EXPECT_STREQ(got, c.want);
+    }
   }
 }
 

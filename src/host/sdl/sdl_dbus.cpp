@@ -2,6 +2,7 @@
 
 #include <dbus/dbus.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,23 @@ std::string bus_address(const char* variable, const std::string& fallback_socket
   const char* named = std::getenv(variable);
   if (named != nullptr && *named != '\0') return named;
   return fallback_socket.empty() ? "" : local_socket(fallback_socket);
+}
+
+// Where no session bus is named and none has a socket, libdbus starts dbus-launch to
+// find or start one; without dbus-launch that is a fork and a failed exec along PATH
+// before the first frame, for nothing.
+bool dbus_launch_installed() {
+  if (access("/usr/bin/dbus-launch", X_OK) == 0) return true;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  const std::string dirs = path;
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    if (access((dir + "/dbus-launch").c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::string user_bus_socket() {
@@ -102,6 +120,7 @@ void hide_silent_buses(const std::string& program_name) {
        "the D-Bus session bus does not answer; running without it (no input method such as IBus)", nullptr, {}},
       {"DBUS_SYSTEM_BUS_ADDRESS", bus_address("DBUS_SYSTEM_BUS_ADDRESS", "/var/run/dbus/system_bus_socket"),
        "the D-Bus system bus does not answer; running without it", nullptr, {}}};
+  if (buses[0].address.empty() && !dbus_launch_installed()) setenv(buses[0].variable, "disabled:", 1);
   if (!dbus_threads_init_default()) return;
   // Both asked at once, each from a thread of its own: connecting has no deadline of its own.
   const steady::time_point deadline = steady::now() + answer_within;
