@@ -135,7 +135,7 @@ void SdlWindow::show(std::span<const Rect> rects) {
       SDL_BlitSurface(staging_, &sr, surface_, &dr);
     }
   }
-  // All at once: SDL waits for the X server once per call.
+  // All at once: where SDL shows them, it waits for the X server once per call.
   surface_show_.show(window_, surface_, {srs.data(), static_cast<std::size_t>(n)});
 }
 
