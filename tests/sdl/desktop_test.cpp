@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "host/letterbox.hpp"
@@ -186,6 +187,62 @@ TEST(SdlDesktop, TheTitleShowsOnEveryDepthOrSaysWhyNot) {
         },
         30);
     EXPECT_TRUE(title) << "shot " << s.w << " x " << s.h;
+    kill(horavant.pid(), SIGTERM);
+    EXPECT_EQ(horavant.wait(5000), 143);
+    EXPECT_EQ(own_lines(horavant.err()), "");
+  }
+}
+
+// How many pictures the program has presented, by its trace.
+int presents(const std::string& trace) {
+  std::ifstream in(trace);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line.rfind("present ", 0) == 0 ? 1 : 0;
+  return n;
+}
+
+// The clock's updates of each second go to the X server their own way; what they
+// leave on the screen must be what SDL shows of the same surface as a whole.
+TEST(SdlDesktop, TheClocksSmallUpdatesShowWhatAWholeUpdateShowsOnEveryDepth) {
+  for (const int depth : {15, 16, 24, 30}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    XServer server({1024, 768, false, depth});
+    HV_REQUIRE_X(server);
+    const TestDir dir;
+    const std::string trace = dir.file("trace");
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    env.emplace_back("HORAVANT_TRACE", trace);
+    Child horavant({HV_HORAVANT, "--clock"}, env);
+    const unsigned long window = server.horavant_window();
+    ASSERT_NE(window, 0u);
+    // After the first picture, each second presents only what changed.
+    ASSERT_TRUE(wait_for([&] { return presents(trace) >= 3; }, 30));
+    Shot small, whole;
+    int shown = 0;
+    const auto magenta = [](std::uint32_t p) { return p == 0xFF00FF; };
+    // A shot between two presents, and one of the same picture shown whole.
+    const bool compared = wait_for(
+        [&] {
+          shown = presents(trace);
+          small = screenshot(server, window);
+          if (small.w == 0 || screenshot(server, window).rgb != small.rgb) return false;
+          if (!server.paint_over_and_expose(window)) return false;
+          if (!wait_for([&] {
+                whole = screenshot(server, window);
+                return whole.w > 0 && std::none_of(whole.rgb.begin(), whole.rgb.end(), magenta);
+              }, 30)) {
+            return false;
+          }
+          return presents(trace) == shown;
+        },
+        60);
+    ASSERT_TRUE(compared) << "no picture held still for a second";
+    ASSERT_EQ(small.w, whole.w);
+    ASSERT_EQ(small.h, whole.h);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < small.rgb.size(); ++i) differ += small.rgb[i] != whole.rgb[i] ? 1u : 0u;
+    EXPECT_EQ(differ, 0u) << "of " << small.rgb.size() << " pixels after " << shown << " presents";
     kill(horavant.pid(), SIGTERM);
     EXPECT_EQ(horavant.wait(5000), 143);
     EXPECT_EQ(own_lines(horavant.err()), "");

@@ -174,6 +174,23 @@ bool XServer::close_window(unsigned long window) const {
   return sent != 0;
 }
 
+bool XServer::paint_over_and_expose(unsigned long window) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  XWindowAttributes a{};
+  const bool found = XGetWindowAttributes(d, window, &a) != 0;
+  if (found) {
+    GC gc = XCreateGC(d, window, 0, nullptr);
+    XSetForeground(d, gc, a.visual->red_mask | a.visual->blue_mask);
+    XFillRectangle(d, window, gc, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    XClearArea(d, window, 0, 0, 0, 0, True);
+    XFreeGC(d, gc);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return found;
+}
+
 bool XServer::take_focus_away() const {
   Display* d = XOpenDisplay(display_.c_str());
   if (!d) return false;

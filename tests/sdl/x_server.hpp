@@ -64,6 +64,9 @@ class XServer {
   unsigned long horavant_window() const;
   // Asks the window to close, as a window manager's close button does.
   bool close_window(unsigned long window) const;
+  // Paints all of the window pure magenta (no palette colour) from another client and
+  // tells it to show itself again, as when a window over it goes.
+  bool paint_over_and_expose(unsigned long window) const;
   // Takes the keyboard focus from every window, as switching to another program does.
   bool take_focus_away() const;
   // Whether the pointer shows anything where it is now (a hidden pointer is a blank image).

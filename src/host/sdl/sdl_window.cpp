@@ -33,6 +33,7 @@ SdlWindow::~SdlWindow() {
       SDL_HideWindow(window_);
     }
     SDL_PumpEvents();
+    surface_show_.close();
     x_watch_window(nullptr);
     SDL_DestroyWindow(window_);
   }
@@ -134,8 +135,8 @@ void SdlWindow::show(std::span<const Rect> rects) {
       SDL_BlitSurface(staging_, &sr, surface_, &dr);
     }
   }
-  // One request for all of them: SDL waits for the X server once per call.
-  SDL_UpdateWindowSurfaceRects(window_, srs.data(), n);
+  // All at once: where SDL shows them, it waits for the X server once per call.
+  surface_show_.show(window_, surface_, {srs.data(), static_cast<std::size_t>(n)});
 }
 
 void SdlWindow::show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }

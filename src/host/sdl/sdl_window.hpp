@@ -9,6 +9,7 @@
 #include "host/letterbox.hpp"
 #include "host/presenter.hpp"
 #include "host/sdl/sdl_host.hpp"
+#include "host/sdl/sdl_x11_put.hpp"
 #include "seam/framebuffer.hpp"
 
 namespace hv {
@@ -68,6 +69,7 @@ class SdlWindow : private Canvas {
   int checks_left_ = 0;
   std::int64_t next_check_ns_ = 0;
   SDL_Rect windowed_{};
+  SurfaceShow surface_show_;
   Presenter presenter_{*this};
 };
 

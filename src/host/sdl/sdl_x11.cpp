@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/sdl/sdl_x11_put.hpp"
+
 namespace hv {
 
 namespace {
@@ -28,6 +30,8 @@ int on_x_error(Display* d, XErrorEvent* e) {
     destroyed = true;
     return 0;
   }
+  // A refused update of the window's pixels: SDL shows them from then on.
+  if (x_put_refused(e->serial)) return 0;
   if (e->error_code == BadWindow) return 0;
   return earlier_handler ? earlier_handler(d, e) : 0;
 }

@@ -1,0 +1,160 @@
+#include "host/sdl/sdl_x11_put.hpp"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
+
+namespace hv {
+
+namespace {
+
+// Beyond this much the shared memory SDL puts the surface in is worth its wait; below,
+// the pixels fit into what a local socket takes without waiting.
+constexpr std::int64_t max_bytes = 128 * 1024;
+
+// The serials of the latest updates, for the error handler. An error comes back
+// within a few passes, well before the oldest of these is overwritten.
+struct Serials {
+  unsigned long first = 0, end = 0;
+};
+std::array<Serials, 16> sent{};
+std::size_t next_sent = 0;
+bool refused = false;
+
+constexpr int native_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+
+}  // namespace
+
+bool x_put_refused(unsigned long serial) {
+  const bool ours =
+      std::any_of(sent.begin(), sent.end(), [&](const Serials& s) { return serial >= s.first && serial < s.end; });
+  refused = refused || ours;
+  return ours;
+}
+
+struct SurfaceShow::X {
+  SDL_Window* window = nullptr;
+  Display* d = nullptr;
+  Window w = None;
+  Visual* visual = nullptr;
+  int depth = 0;
+  GC gc = nullptr;
+  // Over the surface's own pixels (never its own copy), for the surface it was made for.
+  XImage* image = nullptr;
+  const void* pixels = nullptr;
+  int width = 0, height = 0, pitch = 0;
+  bool usable = false;
+
+  bool open(SDL_Window* sdl_window);
+  bool fits(SDL_Surface* surface);
+  void drop_image();
+  void close();
+};
+
+bool SurfaceShow::X::open(SDL_Window* sdl_window) {
+  window = sdl_window;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr) {
+    return false;
+  }
+  d = info.info.x11.display;
+  w = info.info.x11.window;
+  // Pixels in the server's byte order go as they are; SDL lays them out that way too.
+  if (ImageByteOrder(d) != native_order) return false;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a)) return false;
+  visual = a.visual;
+  depth = a.depth;
+  XGCValues values{};
+  values.graphics_exposures = False;
+  const unsigned long first = NextRequest(d);
+  gc = XCreateGC(d, w, GCGraphicsExposures, &values);
+  sent[next_sent++ % sent.size()] = {first, NextRequest(d)};
+  return gc != nullptr;
+}
+
+bool SurfaceShow::X::fits(SDL_Surface* s) {
+  if (image != nullptr && s->pixels == pixels && s->w == width && s->h == height && s->pitch == pitch) return true;
+  drop_image();
+  pixels = s->pixels;
+  width = s->w;
+  height = s->h;
+  pitch = s->pitch;
+  image = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, static_cast<char*>(s->pixels),
+                       static_cast<unsigned>(s->w), static_cast<unsigned>(s->h), 32, s->pitch);
+  if (image == nullptr) return false;
+  // Only pixels laid out exactly as the window's go this way.
+  const SDL_PixelFormat* f = s->format;
+  if (image->bits_per_pixel != 8 * f->BytesPerPixel || image->red_mask != f->Rmask ||
+      image->green_mask != f->Gmask || image->blue_mask != f->Bmask) {
+    drop_image();
+    return false;
+  }
+  return true;
+}
+
+void SurfaceShow::X::drop_image() {
+  if (image == nullptr) return;
+  image->data = nullptr;  // the surface's, not the image's
+  XDestroyImage(image);
+  image = nullptr;
+}
+
+void SurfaceShow::X::close() {
+  drop_image();
+  if (gc != nullptr) XFreeGC(d, gc);
+  gc = nullptr;
+  usable = false;
+}
+
+SurfaceShow::SurfaceShow() = default;
+
+SurfaceShow::~SurfaceShow() { close(); }
+
+void SurfaceShow::close() {
+  if (x_) x_->close();
+  x_.reset();
+}
+
+void SurfaceShow::show(SDL_Window* window, SDL_Surface* surface, std::span<const SDL_Rect> rects) {
+  const int n = static_cast<int>(rects.size());
+  if (refused && !given_up_) {
+    // What was refused may be missing on the screen: all of it again.
+    given_up_ = true;
+    close();
+    SDL_UpdateWindowSurface(window);
+    return;
+  }
+  const std::int64_t bytes =
+      std::accumulate(rects.begin(), rects.end(), std::int64_t{0},
+                      [](std::int64_t sum, const SDL_Rect& r) { return sum + static_cast<std::int64_t>(r.w) * r.h; }) *
+      surface->format->BytesPerPixel;
+  if (!x_ || x_->window != window) {
+    close();
+    x_ = std::make_unique<X>();
+    x_->usable = !given_up_ && x_->open(window);
+  }
+  if (!x_->usable || bytes > max_bytes || !x_->fits(surface)) {
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), n);
+    return;
+  }
+  X& x = *x_;
+  const unsigned long first = NextRequest(x.d);
+  for (const SDL_Rect& r : rects) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.w, surface->w), y1 = std::min(r.y + r.h, surface->h);
+    if (x1 <= x0 || y1 <= y0) continue;
+    XPutImage(x.d, x.w, x.gc, x.image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0));
+  }
+  sent[next_sent++ % sent.size()] = {first, NextRequest(x.d)};
+  // Sent, and not waited for: the server draws them in order with everything else.
+  XFlush(x.d);
+}
+
+}  // namespace hv
