@@ -18,7 +18,7 @@ import sys
 import time
 
 from procstat import Pair
-from xvfb import start_xvfb
+from xvfb import start_xvfb, stop
 
 TARGET = 0.25
 
@@ -66,12 +66,7 @@ def run_once(opt, size):
         return ours, ra["CPU % (prog + X)"], rb["CPU % (prog + X)"], ra["peak RSS MB"], ra["  of it X server %"], \
             rb["  of it X server %"]
     finally:
-        for p in reversed(children):  # the programs before their X servers
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        stop(children)
 
 
 def main():

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from xvfb import start_xvfb
+from xvfb import start_xvfb, stop
 
 CURTAIN_S = 10.4 + 1.0
 NOTICE_S = 8.0 + 2.0
@@ -61,12 +61,7 @@ def main():
         time.sleep(opt.seconds)
         cs1, t1 = switches(prog.pid), time.monotonic_ns()
     finally:
-        for p in reversed(children):
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        stop(children)
 
     presents = pixels = 0
     for line in open(trace):

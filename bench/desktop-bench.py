@@ -25,7 +25,7 @@ import time
 
 from procstat import Pair
 from screen_look import Screen
-from xvfb import start_xvfb
+from xvfb import start_xvfb, stop
 
 TICK_NS = 65536e9 / 1193180
 CURTAIN_S = 10.4 + 1.0
@@ -191,13 +191,7 @@ def run_once(opt, tmp, run):
         time.sleep(NOTICE_S)
         phase("clock, tick + digital")
     finally:
-        for p in reversed(children):
-            p.terminate()
-        for p in reversed(children):
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        stop(children)
     return results, read_trace(trace), size, ours_first, theirs_first
 
 

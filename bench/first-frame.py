@@ -16,7 +16,7 @@ import sys
 import time
 
 from screen_look import Screen
-from xvfb import start_xvfb
+from xvfb import start_xvfb, stop
 
 TARGET = 1.2
 # A screen and its default window (the largest 4:3 within 90 % of it).
@@ -41,14 +41,7 @@ def first_frame_ms(args, env, screen_size):
         return None
     finally:
         screen.close()
-        for p in (prog, xvfb):  # the program before its X server
-            if p is None:
-                continue
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        stop([xvfb, prog])
 
 
 def main():

@@ -29,3 +29,15 @@ def start_xvfb(number=None, size="1920x1200"):
     if not got:
         sys.exit("Xvfb did not start")
     return proc, ":" + got
+
+
+def stop(processes):
+    """Ends the processes one by one, last started first (the programs before their X
+    servers, which they would otherwise report lost)."""
+    for p in reversed([p for p in processes if p is not None]):
+        p.terminate()
+        try:
+            p.wait(5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
