@@ -24,31 +24,12 @@ import threading
 import time
 
 from procstat import Pair
-from screen_look import Screen
+from screen_look import Screen, first_frame_ms
 from xvfb import start_xvfb, stop
 
 TICK_NS = 65536e9 / 1193180
 CURTAIN_S = 10.4 + 1.0
 NOTICE_S = 8.0 + 2.0
-
-
-def first_frame_ms(display, start, blank):
-    """Milliseconds from exec to the first picture of the screen that is not blank and
-    is the same at the next look: a frame drawn to its end. Looks as fast as it can
-    (see bench/first-frame.py for a finer measure on a small screen)."""
-    screen = Screen(display)
-    try:
-        t0 = time.monotonic_ns()
-        prev = None
-        while time.monotonic_ns() - t0 < 10e9:
-            t = time.monotonic_ns()
-            h = screen.look()
-            if prev and prev[1] != blank and prev[1] == h:
-                return (prev[0] - start) / 1e6
-            prev = (t, h)
-        return None
-    finally:
-        screen.close()
 
 
 def screen_hash(display):

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from screen_look import Screen
+from screen_look import Screen, first_frame_ms
 from xvfb import start_xvfb, stop
 
 TARGET = 1.2
@@ -23,24 +23,17 @@ TARGET = 1.2
 SCREENS = {"800x534": "640x480", "1600x1067": "1280x960", "1920x1200": "1440x1080"}
 
 
-def first_frame_ms(args, env, screen_size):
+def run_to_first_frame(args, env, screen_size):
     xvfb, display = start_xvfb(size=screen_size)
-    screen = Screen(display)
     prog = None
     try:
+        screen = Screen(display)
         blank = screen.look()
+        screen.close()
         start = time.monotonic_ns()
         prog = subprocess.Popen(args, env={**env, "DISPLAY": display}, stderr=subprocess.DEVNULL)
-        prev = None
-        while time.monotonic_ns() - start < 10e9:
-            t = time.monotonic_ns()
-            h = screen.look()
-            if prev and prev[1] != blank and prev[1] == h:
-                return (prev[0] - start) / 1e6
-            prev = (t, h)
-        return None
+        return first_frame_ms(display, start, blank)
     finally:
-        screen.close()
         stop([xvfb, prog])
 
 
@@ -59,7 +52,7 @@ def main():
     for i in range(opt.rounds):
         pair = [(ours, ours_args, ours_env), (theirs, theirs_args, dict(os.environ))]
         for got, args, env in pair if i % 2 == 0 else reversed(pair):
-            got.append(first_frame_ms(args, env, opt.screen))
+            got.append(run_to_first_frame(args, env, opt.screen))
         print(f"round {i + 1}: horavant {ours[-1]} ms, xclock {theirs[-1]} ms", file=sys.stderr)
     ours = [v for v in ours if v is not None]
     theirs = [v for v in theirs if v is not None]

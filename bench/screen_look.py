@@ -4,6 +4,7 @@ starting xwd each time takes some 30 ms)."""
 import ctypes
 import ctypes.util
 import hashlib
+import time
 
 _x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 _x.XOpenDisplay.restype = ctypes.c_void_p
@@ -52,3 +53,21 @@ class Screen:
 
     def close(self):
         _x.XCloseDisplay(self.dpy)
+
+
+def first_frame_ms(display, start_ns, blank, within_s=10):
+    """Milliseconds from start_ns (a monotonic_ns at exec) to the first look at the
+    screen that is not blank and is the same at the next look: a frame drawn to its
+    end. None when none comes within within_s seconds."""
+    screen = Screen(display)
+    try:
+        prev = None
+        while time.monotonic_ns() - start_ns < within_s * 1e9:
+            t = time.monotonic_ns()
+            h = screen.look()
+            if prev and prev[1] != blank and prev[1] == h:
+                return (prev[0] - start_ns) / 1e6
+            prev = (t, h)
+        return None
+    finally:
+        screen.close()
