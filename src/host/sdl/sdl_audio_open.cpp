@@ -51,15 +51,14 @@ struct AudioOpening::Shared {
 struct AudioOpening::Task {
   std::shared_ptr<Shared> shared;
   SDL_AudioSpec want;
-  std::function<void()> ready;
   void run();
 };
 
-AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::function<void()> ready, std::int64_t now_ns)
+AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::int64_t now_ns)
     : shared_(std::make_shared<Shared>()), deadline_ns_(now_ns + give_up_after_ns) {
   opening_in_sdl = true;
   // One of SDL's own threads, whose share of SDL's thread-local state SDL frees.
-  auto* task = new Task{shared_, want, std::move(ready)};
+  auto* task = new Task{shared_, want};
   SDL_Thread* thread = SDL_CreateThread(
       [](void* data) {
         const std::unique_ptr<Task> t(static_cast<Task*>(data));
@@ -82,6 +81,11 @@ AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::function<void()> read
 }
 
 void AudioOpening::Task::run() {
+  // As urgent as the audio thread that SDL starts inside the open: from the moment
+  // it runs, it writes silence while the device is paused, and each buffer of it
+  // would put the stream's first frame that much after its first fill. Unpaused at
+  // once, the first buffer is the stream's own.
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = 0;
   for (const std::string& driver : drivers_to_try()) {
@@ -106,7 +110,6 @@ void AudioOpening::Task::run() {
   }
   std::lock_guard lock(shared->mutex);
   if (device != 0 && !shared->given_up) {
-    ready();
     SDL_PauseAudioDevice(device, 0);
     shared->device = device;
     shared->state = State::open;

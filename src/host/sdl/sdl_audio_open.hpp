@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,9 +17,9 @@ class AudioOpening {
   static constexpr std::int64_t give_up_after_ns = 5'000'000'000;
   enum class State { opening, open, failed };
 
-  // Starts opening at now_ns. Once the device is open, and before it plays, `ready`
-  // runs on the opening thread, unless the opening was given up by then.
-  AudioOpening(const SDL_AudioSpec& want, std::function<void()> ready, std::int64_t now_ns);
+  // Starts opening at now_ns. The device plays as soon as it is open, unless the
+  // opening was given up by then.
+  AudioOpening(const SDL_AudioSpec& want, std::int64_t now_ns);
   // Gives up: a device that opens after this is closed on the opening's own thread,
   // one open and not taken is closed here.
   ~AudioOpening();

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -69,7 +70,6 @@ class SdlSpeaker {
   void begin_opening(std::int64_t anchor_ns);
   // Takes the device once it is open, or says once that there is none.
   void check_opening(std::int64_t now_ns);
-  void device_ready();
   static void SDLCALL fill(void* self, Uint8* stream, int len);
   void render(std::int16_t* out, int n);
 
@@ -81,6 +81,7 @@ class SdlSpeaker {
   std::int64_t retry_at_ = 0;  // when a tone may try again
 
   SpeakerSession session_{sample_rate, level, latency_ns};
+  std::atomic<bool> first_fill_{false};  // the device's first fill since it began opening
   mutable std::mutex log_mutex_;  // between the program and the audio thread
   bool keep_log_ = false;
   std::vector<ToneRecord> log_;
