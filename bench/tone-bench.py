@@ -7,8 +7,9 @@ length the program asked for. Exits 1 when a target is missed.
 
 The recording is put on the monotonic clock by the arrival of its chunks: a sample
 cannot have sounded later than the chunk that brought it arrived, so the earliest
-arrival, less the samples before it, bounds when each sample sounded. Delays are
-thus upper bounds, by the few milliseconds the monitor takes.
+arrival, less the samples before it, bounds when each sample sounded (taken over the
+20 s around each run). Delays are thus upper bounds, by the few milliseconds the
+monitor takes.
 
 Inside the sweep the tones follow each other without a gap; each onset is found
 from the zero crossings on both sides of it (the wave keeps its phase).
@@ -138,8 +139,10 @@ class Recorder(threading.Thread):
         return memoryview(bytes(self.data[:len(self.data) // 2 * 2])).cast("h")
 
     def clock(self, t0, t1):
-        """ns of sample 0 for the chunks that arrived between t0 and t1."""
-        return min(t - n * 1e9 / RATE for t, n in self.arrivals if t0 <= t <= t1)
+        """ns of sample 0 for the chunks that arrived between t0 and t1, widened by 10 s on
+        each side: the sink's samples keep pace with the monotonic clock, and under load
+        the chunks of a single run can all come late."""
+        return min(t - n * 1e9 / RATE for t, n in self.arrivals if t0 - 10e9 <= t <= t1 + 10e9)
 
 
 def play(probe, program, pulse):
@@ -275,8 +278,9 @@ def judge(rec, played, title):
     # The first tone of each run comes as the device opens; the tones after it find it open.
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
     chime_spreads = []  # per chime: (spread of tones 2-34, spread of all 34, its first tone)
+    opened = []  # (delay of the first tone, which run)
     dropouts = clicks = 0
-    for program, tones, t0, t1, noticed in played:
+    for run, (program, tones, t0, t1, noticed) in enumerate(played):
         zero = rec.clock(t0, t1 + 300_000_000)
         at = lambda n: zero + n * 1e9 / RATE
         index = lambda ns: int((ns - zero) * RATE / 1e9)
@@ -289,6 +293,8 @@ def judge(rec, played, title):
                 continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
                 (opening if i == 0 else open_already).append((at(a) - t["on_ns"]) / 1e6)
+                if i == 0:
+                    opened.append((opening[-1], f"{program} {run // 3 + 1}"))
                 length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
             continue
         if len(found) != 1:
@@ -311,6 +317,7 @@ def judge(rec, played, title):
         ends = onsets[1:] + [b + 1]
         first = (at(a) - tones[0]["on_ns"]) / 1e6
         opening.append(first)
+        opened.append((first, f"chime {run // 3 + 1}"))
         inside = [(at(onsets[i]) - t["on_ns"]) / 1e6 for i, t in enumerate(tones) if i > 0]
         in_sweep += inside
         chime_spreads.append((max(inside) - min(inside), max(inside + [first]) - min(inside + [first])))
@@ -354,6 +361,11 @@ def judge(rec, played, title):
               f"worst {max(whole):6.2f} ms  ({len(whole)} chimes)  <= 1 ms {'ok' if ok else 'MISSED'}")
         if not ok:
             failed.append("spread inside a chime")
+    if opening:
+        med = statistics.median(opening)
+        apart = [f"{name} {d - med:+.1f}" for d, name in opened if abs(d - med) > 1]
+        if apart:
+            print(f"{'opens more than 1 ms off the median (ms)':50} {', '.join(apart)}")
     if opening and in_sweep:
         print(f"{'first tone against the tones inside, medians':50} {statistics.median(opening) - statistics.median(in_sweep):+6.2f} ms")
     line("isolated tone length against the request", length_err, 1)

@@ -31,6 +31,9 @@ class SdlSpeaker {
   // asks PulseAudio for one of ours only (15 ms ran dry in half the chimes with
   // twice as many busy loops as cores, bench/tone-bench.py): PulseAudio is asked
   // for server_buffer_ms instead, unless the user has set PULSE_LATENCY_MSEC.
+  // PipeWire's own variable for it, PIPEWIRE_LATENCY, is left alone: SDL's PipeWire
+  // backend hands the graph one of our buffers per cycle and asks for a cycle of
+  // that length itself, so a longer one would leave the graph short every cycle.
   static constexpr int buffer_frames = 240;
   static constexpr int server_buffer_ms = 40;
   // Between a switch and its sound: room for the device's own buffering (what the
