@@ -16,7 +16,9 @@ from the zero crossings on both sides of it (the wave keeps its phase).
 
 The delay of the first tone after the device opens is reported apart from the
 tones inside a chime, with the spread inside each chime: the goal is the same delay,
-within 1 ms, for all of them.
+within 1 ms, for all of them. How long the device took to open is read from where
+the program placed its first tone (the latency less the open), and the openings
+more than 1 ms off the median are named.
 
 With --load N the same is measured again with N busy loops running beside the
 program; for each, the median, worst and spread of the delays, and the underruns
@@ -163,7 +165,7 @@ def play(probe, program, pulse):
     for line in out.splitlines():
         w = line.split()
         if w and w[0] == "tone":
-            tones.append({"hz": float(w[3]), "on_ns": int(w[4]), "off_ns": int(w[5])})
+            tones.append({"hz": float(w[3]), "on_ns": int(w[4]), "off_ns": int(w[5]), "on_frame": float(w[1])})
     return tones, noticed
 
 
@@ -211,6 +213,16 @@ def changes(s, first, last, pitches, predicted):
             return None  # not a clean change of pitch here
         found.append((a * h_new - b * h_old) / (h_new - h_old))
     return found
+
+
+# The program's latency from switch to sound (SdlSpeaker::latency_ns): its first tone
+# is placed that long after the request, less the time the device took to open; a
+# device later than that starts its stream with the first tone at the latency.
+LATENCY_MS = 42
+
+
+def open_ms(tone):
+    return LATENCY_MS - tone["on_frame"] * 1e3 / RATE if tone["on_frame"] * 1e3 / RATE < LATENCY_MS - 1e-6 else LATENCY_MS
 
 
 def pit_hz(f):
@@ -278,7 +290,7 @@ def judge(rec, played, title):
     # The first tone of each run comes as the device opens; the tones after it find it open.
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
     chime_spreads = []  # per chime: (spread of tones 2-34, spread of all 34, its first tone)
-    opened = []  # (delay of the first tone, which run)
+    opened = []  # (delay of the first tone, which run, how long the device took to open)
     dropouts = clicks = 0
     for run, (program, tones, t0, t1, noticed) in enumerate(played):
         zero = rec.clock(t0, t1 + 300_000_000)
@@ -294,7 +306,7 @@ def judge(rec, played, title):
             for i, ((a, b), t) in enumerate(zip(found, tones)):
                 (opening if i == 0 else open_already).append((at(a) - t["on_ns"]) / 1e6)
                 if i == 0:
-                    opened.append((opening[-1], f"{program} {run // 3 + 1}"))
+                    opened.append((opening[-1], f"{program} {run // 3 + 1}", open_ms(t)))
                 length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
             continue
         if len(found) != 1:
@@ -317,7 +329,7 @@ def judge(rec, played, title):
         ends = onsets[1:] + [b + 1]
         first = (at(a) - tones[0]["on_ns"]) / 1e6
         opening.append(first)
-        opened.append((first, f"chime {run // 3 + 1}"))
+        opened.append((first, f"chime {run // 3 + 1}", open_ms(tones[0])))
         inside = [(at(onsets[i]) - t["on_ns"]) / 1e6 for i, t in enumerate(tones) if i > 0]
         in_sweep += inside
         chime_spreads.append((max(inside) - min(inside), max(inside + [first]) - min(inside + [first])))
@@ -363,9 +375,15 @@ def judge(rec, played, title):
             failed.append("spread inside a chime")
     if opening:
         med = statistics.median(opening)
-        apart = [f"{name} {d - med:+.1f}" for d, name in opened if abs(d - med) > 1]
+        apart = [f"{name} {d - med:+.1f} (opened in {o:.1f})" if o < LATENCY_MS else f"{name} {d - med:+.1f} (opened late)"
+                 for d, name, o in opened if abs(d - med) > 1]
         if apart:
             print(f"{'opens more than 1 ms off the median (ms)':50} {', '.join(apart)}")
+        took = [o for _, _, o in opened if o < LATENCY_MS]
+        late = len(opened) - len(took)
+        if took:
+            print(f"{'device opened, request to first fill':50} median {statistics.median(took):6.2f}  worst "
+                  f"{max(took):6.2f} ms; {late} of {len(opened)} later than the latency (the stream started again)")
     if opening and in_sweep:
         print(f"{'first tone against the tones inside, medians':50} {statistics.median(opening) - statistics.median(in_sweep):+6.2f} ms")
     line("isolated tone length against the request", length_err, 1)

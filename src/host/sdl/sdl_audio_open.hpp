@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,10 @@ class AudioOpening {
   std::shared_ptr<Shared> shared_;
   std::int64_t deadline_ns_;
 };
+
+// The thread, 0 for the calling one, runs in real time where the system permits it,
+// as the sound server's own threads do; one already in real time is left as it is.
+void give_real_time(pid_t thread);
 
 // Closes a device that an AudioOpening opened, and SDL's audio with it.
 void close_audio(SDL_AudioDeviceID device);

@@ -147,7 +147,10 @@ void SdlSpeaker::render(std::int16_t* out, int n) {
   // Opened within the stream's latency, every switch keeps its place. Later, what
   // was asked for meanwhile has gone by unheard, and the stream starts now, with
   // the tone that is on, rather than putting every tone after it late.
-  if (first_fill_.exchange(false)) session_.start_again_if_late(now);
+  if (first_fill_.exchange(false)) {
+    session_.start_again_if_late(now);
+    give_real_time(0);
+  }
   session_.render(out, n, now, [&](const ToneRecord& t) {
     std::lock_guard lock(log_mutex_);
     if (!keep_log_) return;
