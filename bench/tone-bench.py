@@ -28,7 +28,9 @@ its HORAVANT_TRACE). Run it under taskset to measure on fewer processors.
 
 The server is started as a desktop starts its own: asking for real-time and high
 priority, with the limits raised as far as allowed (as root, that is granted);
---plain-server starts it without. The first line says what it got.
+--plain-server starts it without, --server-all-realtime puts its main thread in real
+time too (more than a desktop does: to see what is left on the program's side). The
+first line says what it got.
 
 Usage: bench/tone-bench.py [--build build] [--runs 10] [--load N] [--plain-server]
 Needs: pulseaudio and pulseaudio-utils (pulseaudio, pactl, parec).
@@ -251,7 +253,17 @@ def half_waves_off(s, first, last, pitches):
     return sum(1 for a, b in zip(xs, xs[1:]) if b - a < shortest - 2 or b - a > longest + 2)
 
 
-def record(probe, runs, load, plain):
+def all_real_time(pid):
+    """Every thread of the process in real time (the main thread too, which a desktop's
+    server keeps at high priority only): to see what remains on the program's side."""
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            os.sched_setscheduler(int(tid), os.SCHED_RR, os.sched_param(5))
+        except OSError as e:
+            sys.exit(f"--server-all-realtime: {e}")
+
+
+def record(probe, runs, load, plain, everything_rt=False):
     """Plays the programs `runs` times with `load` busy loops; the recording, what was
     played, and how the server was scheduled while it played."""
     tmp = tempfile.mkdtemp(prefix="hv-tones-")
@@ -264,6 +276,8 @@ def record(probe, runs, load, plain):
         # The monitor's first second comes in a burst; the clock is taken after it.
         while len(rec.arrivals) < 200 or rec.arrivals[-1][1] < 2 * RATE:
             time.sleep(0.1)
+        if everything_rt:
+            all_real_time(pulse.proc.pid)
         server = scheduling(pulse.proc.pid)
         busy = Load(load)
         for _ in range(runs):
@@ -410,6 +424,8 @@ def main():
                     help="also measure with N busy loops running beside the program")
     ap.add_argument("--plain-server", action="store_true",
                     help="start the sound server without real-time or high priority")
+    ap.add_argument("--server-all-realtime", action="store_true",
+                    help="every thread of the server in real time, to see what remains on the program's side")
     opt = ap.parse_args()
     for tool in ("pulseaudio", "pactl", "parec"):
         if not shutil.which(tool):
@@ -418,8 +434,9 @@ def main():
     cpus = len(os.sched_getaffinity(0))
     failed = []
     for load in ([0, opt.load] if opt.load > 0 else [0]):
-        rec, played, server = record(probe, opt.runs, load, opt.plain_server)
-        how = "plain" if opt.plain_server else "asked for real-time and high priority"
+        rec, played, server = record(probe, opt.runs, load, opt.plain_server, opt.server_all_realtime)
+        how = ("plain" if opt.plain_server else "asked for real-time and high priority") + (
+            ", then every thread made real-time" if opt.server_all_realtime else "")
         print(f"PulseAudio null sink, recorded from its monitor; {opt.runs} runs, {load} busy loops on {cpus} "
               f"processors; the server {how} ({'as root' if os.geteuid() == 0 else 'not root'}): {server}")
         failed += judge(rec, played, "")
