@@ -7,23 +7,37 @@ length the program asked for. Exits 1 when a target is missed.
 
 The recording is put on the monotonic clock by the arrival of its chunks: a sample
 cannot have sounded later than the chunk that brought it arrived, so the earliest
-arrival, less the samples before it, bounds when each sample sounded. Delays are
-thus upper bounds, by the few milliseconds the monitor takes.
+arrival, less the samples before it, bounds when each sample sounded (taken over the
+20 s around each run). Delays are thus upper bounds, by the few milliseconds the
+monitor takes.
 
 Inside the sweep the tones follow each other without a gap; each onset is found
 from the zero crossings on both sides of it (the wave keeps its phase).
+
+The delay of the first tone after the device opens is reported apart from the
+tones inside a chime, with the spread inside each chime: the goal is the same delay,
+within 1 ms, for all of them. How long the device took to open is read from where
+the program placed its first tone (the latency less the open), and the openings
+more than 1 ms off the median are named.
 
 With --load N the same is measured again with N busy loops running beside the
 program; for each, the median, worst and spread of the delays, and the underruns
 heard: dropouts (a tone in pieces) and clicks (half waves cut short or drawn out
 inside the sweep), and those the program noticed itself (the "underruns" lines of
-its HORAVANT_TRACE).
+its HORAVANT_TRACE). Run it under taskset to measure on fewer processors.
 
-Usage: bench/tone-bench.py [--build build] [--runs 5] [--load N]
+The server is started as a desktop starts its own: asking for real-time and high
+priority, with the limits raised as far as allowed (as root, that is granted);
+--plain-server starts it without, --server-all-realtime puts its main thread in real
+time too (more than a desktop does: to see what is left on the program's side). The
+first line says what it got.
+
+Usage: bench/tone-bench.py [--build build] [--runs 10] [--load N] [--plain-server]
 Needs: pulseaudio and pulseaudio-utils (pulseaudio, pactl, parec).
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -36,20 +50,54 @@ RATE = 48000
 PIT = 1193180
 
 
-class Pulse:
-    """A private PulseAudio server with one null sink, gone again on stop()."""
+def raise_limits():
+    """In the server's child: the real-time and nice limits raised as far as allowed
+    (as a desktop's RealtimeKit would grant), so that --realtime and --high-priority
+    can take effect."""
+    for limit, want in ((resource.RLIMIT_RTPRIO, 9), (resource.RLIMIT_NICE, 31)):
+        soft, hard = resource.getrlimit(limit)
+        top = want if os.geteuid() == 0 else min(want, hard if hard != resource.RLIM_INFINITY else want)
+        try:
+            resource.setrlimit(limit, (max(soft, top), max(hard, top)))
+        except (ValueError, OSError):
+            pass
 
-    def __init__(self, tmp):
+
+def scheduling(pid):
+    """How the process's threads are scheduled: policy and priority, or nice, each with its count."""
+    names = {os.SCHED_OTHER: "normal", os.SCHED_FIFO: "FIFO", os.SCHED_RR: "RR", os.SCHED_BATCH: "batch",
+             os.SCHED_IDLE: "idle"}
+    seen = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        nice, rt, policy = int(fields[16]), int(fields[37]), int(fields[38])
+        what = f"{names.get(policy, policy)} {rt}" if rt else f"nice {nice}"
+        seen[what] = seen.get(what, 0) + 1
+    return ", ".join(f"{what} ({n} threads)" if n > 1 else what for what, n in sorted(seen.items()))
+
+
+class Pulse:
+    """A private PulseAudio server with one null sink, gone again on stop(). Started as
+    a desktop starts it (real-time and high priority, where the limits allow) unless
+    plain is asked for."""
+
+    def __init__(self, tmp, plain=False):
         self.tmp = tmp
         self.socket = os.path.join(tmp, "native")
         self.env = {**os.environ, "HOME": tmp, "XDG_RUNTIME_DIR": tmp, "PULSE_RUNTIME_PATH": tmp,
                     "PULSE_SERVER": "unix:" + self.socket}
+        priority = ["--high-priority=no", "--realtime=no"] if plain else ["--high-priority=yes", "--realtime=yes"]
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disable-shm=yes", "--log-target=stderr",
+             "--disable-shm=yes", "--log-target=stderr", *priority,
              "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
              "-L", f"module-null-sink sink_name=hv rate={RATE} channels=1"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=None if plain else raise_limits)
         for _ in range(100):
             if subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0:
@@ -95,8 +143,10 @@ class Recorder(threading.Thread):
         return memoryview(bytes(self.data[:len(self.data) // 2 * 2])).cast("h")
 
     def clock(self, t0, t1):
-        """ns of sample 0 for the chunks that arrived between t0 and t1."""
-        return min(t - n * 1e9 / RATE for t, n in self.arrivals if t0 <= t <= t1)
+        """ns of sample 0 for the chunks that arrived between t0 and t1, widened by 10 s on
+        each side: the sink's samples keep pace with the monotonic clock, and under load
+        the chunks of a single run can all come late."""
+        return min(t - n * 1e9 / RATE for t, n in self.arrivals if t0 - 10e9 <= t <= t1 + 10e9)
 
 
 def play(probe, program, pulse):
@@ -117,7 +167,7 @@ def play(probe, program, pulse):
     for line in out.splitlines():
         w = line.split()
         if w and w[0] == "tone":
-            tones.append({"hz": float(w[3]), "on_ns": int(w[4]), "off_ns": int(w[5])})
+            tones.append({"hz": float(w[3]), "on_ns": int(w[4]), "off_ns": int(w[5]), "on_frame": float(w[1])})
     return tones, noticed
 
 
@@ -167,6 +217,16 @@ def changes(s, first, last, pitches, predicted):
     return found
 
 
+# The program's latency from switch to sound (SdlSpeaker::latency_ns): its first tone
+# is placed that long after the request, less the time the device took to open; a
+# device later than that starts its stream with the first tone at the latency.
+LATENCY_MS = 42
+
+
+def open_ms(tone):
+    return LATENCY_MS - tone["on_frame"] * 1e3 / RATE if tone["on_frame"] * 1e3 / RATE < LATENCY_MS - 1e-6 else LATENCY_MS
+
+
 def pit_hz(f):
     return PIT / (PIT // f)
 
@@ -193,10 +253,21 @@ def half_waves_off(s, first, last, pitches):
     return sum(1 for a, b in zip(xs, xs[1:]) if b - a < shortest - 2 or b - a > longest + 2)
 
 
-def record(probe, runs, load):
-    """Plays the programs `runs` times with `load` busy loops; the recording and what was played."""
+def all_real_time(pid):
+    """Every thread of the process in real time (the main thread too, which a desktop's
+    server keeps at high priority only): to see what remains on the program's side."""
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            os.sched_setscheduler(int(tid), os.SCHED_RR, os.sched_param(5))
+        except OSError as e:
+            sys.exit(f"--server-all-realtime: {e}")
+
+
+def record(probe, runs, load, plain, everything_rt=False):
+    """Plays the programs `runs` times with `load` busy loops; the recording, what was
+    played, and how the server was scheduled while it played."""
     tmp = tempfile.mkdtemp(prefix="hv-tones-")
-    pulse = Pulse(tmp)
+    pulse = Pulse(tmp, plain)
     rec = Recorder(pulse)
     rec.start()
     played = []
@@ -205,6 +276,9 @@ def record(probe, runs, load):
         # The monitor's first second comes in a burst; the clock is taken after it.
         while len(rec.arrivals) < 200 or rec.arrivals[-1][1] < 2 * RATE:
             time.sleep(0.1)
+        if everything_rt:
+            all_real_time(pulse.proc.pid)
+        server = scheduling(pulse.proc.pid)
         busy = Load(load)
         for _ in range(runs):
             for program in ("tone", "tones", "sweep"):
@@ -220,16 +294,19 @@ def record(probe, runs, load):
         rec.stop()
         pulse.stop()
         shutil.rmtree(tmp, ignore_errors=True)
-    return rec, played
+    return rec, played, server
 
 
 def judge(rec, played, title):
     """Prints the measures of one recording; returns the names of the targets missed."""
     s = rec.samples()
     failed = []
+    # The first tone of each run comes as the device opens; the tones after it find it open.
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
+    chime_spreads = []  # per chime: (spread of tones 2-34, spread of all 34, its first tone)
+    opened = []  # (delay of the first tone, which run, how long the device took to open)
     dropouts = clicks = 0
-    for program, tones, t0, t1, noticed in played:
+    for run, (program, tones, t0, t1, noticed) in enumerate(played):
         zero = rec.clock(t0, t1 + 300_000_000)
         at = lambda n: zero + n * 1e9 / RATE
         index = lambda ns: int((ns - zero) * RATE / 1e9)
@@ -242,6 +319,8 @@ def judge(rec, played, title):
                 continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
                 (opening if i == 0 else open_already).append((at(a) - t["on_ns"]) / 1e6)
+                if i == 0:
+                    opened.append((opening[-1], f"{program} {run // 3 + 1}", open_ms(t)))
                 length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
             continue
         if len(found) != 1:
@@ -253,7 +332,7 @@ def judge(rec, played, title):
         pitches = [t["hz"] for t in tones]
         off = half_waves_off(s, a + 2, b - 2, pitches)
         if off:
-            print(f"sweep: {off} half waves cut short or drawn out: a click")
+            print(f"sweep: {off} half waves cut short or drawn out: a click ({noticed} noticed by the program)")
             clicks += 1
         predicted = [a + (t["on_ns"] - tones[0]["on_ns"]) * RATE / 1e9 for t in tones]
         onsets = [a] + (changes(s, a, b, pitches, predicted) or [])
@@ -262,10 +341,13 @@ def judge(rec, played, title):
             clicks += 1
             continue
         ends = onsets[1:] + [b + 1]
-        opening.append((at(a) - tones[0]["on_ns"]) / 1e6)
+        first = (at(a) - tones[0]["on_ns"]) / 1e6
+        opening.append(first)
+        opened.append((first, f"chime {run // 3 + 1}", open_ms(tones[0])))
+        inside = [(at(onsets[i]) - t["on_ns"]) / 1e6 for i, t in enumerate(tones) if i > 0]
+        in_sweep += inside
+        chime_spreads.append((max(inside) - min(inside), max(inside + [first]) - min(inside + [first])))
         for i, t in enumerate(tones):
-            if i > 0:
-                in_sweep.append((at(onsets[i]) - t["on_ns"]) / 1e6)
             asked = ((tones[i + 1]["on_ns"] if i + 1 < len(tones) else t["off_ns"]) - t["on_ns"]) / 1e6
             sweep_len_err.append(abs((ends[i] - onsets[i]) / RATE * 1e3 - asked))
         # Each tone at its pitch, checked on the recording.
@@ -273,35 +355,61 @@ def judge(rec, played, title):
             if abs(t["hz"] - pit_hz(round(t["hz"]))) > 0.01:
                 sys.exit(f"sweep: tone {i} asked at {t['hz']} Hz")
 
-    def line(name, values, limit=None):
+    def line(name, values, limit=None, spread_limit=None):
         if not values:
-            print(f"{name:46} nothing measured")
+            print(f"{name:50} nothing measured")
             failed.append(name)
             return
-        med, worst = statistics.median(values), max(values)
-        verdict = ""
+        med, worst, spread = statistics.median(values), max(values), max(values) - min(values)
+        verdict = []
         if limit is not None:
-            ok = worst <= limit
-            verdict = f"<= {limit} ms {'ok' if ok else 'MISSED'}"
-            if not ok:
+            verdict.append(f"worst <= {limit} ms {'ok' if worst <= limit else 'MISSED'}")
+            if worst > limit:
                 failed.append(name)
-        print(f"{name:46} median {med:6.2f} ms  worst {worst:6.2f} ms  spread {worst - min(values):6.2f} ms  "
-              f"{verdict}  ({len(values)})")
+        if spread_limit is not None:
+            verdict.append(f"spread <= {spread_limit} ms {'ok' if spread <= spread_limit else 'MISSED'}")
+            if spread > spread_limit:
+                failed.append(name + ", spread")
+        print(f"{name:50} median {med:6.2f}  worst {worst:6.2f}  spread {spread:6.2f} ms  ({len(values)})  "
+              + "; ".join(verdict))
 
     print(title)
-    line("request to sound, first tone (device opened)", opening, 80)
-    line("request to sound, device open", open_already, 40)
-    line("request to sound, tones 2-34 of the sweep", in_sweep, 40)
+    line("request to sound, first tone after the device opens", opening, 40, 1)
+    line("request to sound, tones a few ticks apart", open_already, 40)
+    line("request to sound, tones 2-34 inside a chime", in_sweep, 40)
+    if chime_spreads:
+        inside = [a for a, _ in chime_spreads]
+        whole = [b for _, b in chime_spreads]
+        print(f"{'spread inside one chime, tones 2-34':50} median {statistics.median(inside):6.2f}  "
+              f"worst {max(inside):6.2f} ms  ({len(inside)} chimes)")
+        ok = max(whole) <= 1
+        print(f"{'spread inside one chime, all 34 with the first':50} median {statistics.median(whole):6.2f}  "
+              f"worst {max(whole):6.2f} ms  ({len(whole)} chimes)  <= 1 ms {'ok' if ok else 'MISSED'}")
+        if not ok:
+            failed.append("spread inside a chime")
+    if opening:
+        med = statistics.median(opening)
+        apart = [f"{name} {d - med:+.1f} (opened in {o:.1f})" if o < LATENCY_MS else f"{name} {d - med:+.1f} (opened late)"
+                 for d, name, o in opened if abs(d - med) > 1]
+        if apart:
+            print(f"{'opens more than 1 ms off the median (ms)':50} {', '.join(apart)}")
+        took = [o for _, _, o in opened if o < LATENCY_MS]
+        late = len(opened) - len(took)
+        if took:
+            print(f"{'device opened, request to first fill':50} median {statistics.median(took):6.2f}  worst "
+                  f"{max(took):6.2f} ms; {late} of {len(opened)} later than the latency (the stream started again)")
+    if opening and in_sweep:
+        print(f"{'first tone against the tones inside, medians':50} {statistics.median(opening) - statistics.median(in_sweep):+6.2f} ms")
     line("isolated tone length against the request", length_err, 1)
     line("sweep tone length against the request", sweep_len_err, 1)
     delays = opening + open_already + in_sweep
     if delays:
         line("request to sound, every tone", delays)
     sweeps = sum(1 for program, _, _, _, _ in played if program == "sweep")
-    print(f"{'underruns heard (dropouts, clicks)':46} {dropouts} dropouts, {clicks} sweeps with clicks or breaks, "
-          f"of {sweeps} sweeps")
+    print(f"{'underruns heard (dropouts, clicks)':50} {dropouts} dropouts, {clicks} chimes with clicks or breaks, "
+          f"of {sweeps} chimes")
     noticed = [n for _, _, _, _, n in played]
-    print(f"{'underruns the program noticed (its trace)':46} {sum(noticed)} in {sum(1 for n in noticed if n)} "
+    print(f"{'underruns the program noticed (its trace)':50} {sum(noticed)} in {sum(1 for n in noticed if n)} "
           f"of {len(noticed)} runs")
     if dropouts or clicks:
         failed.append("underruns")
@@ -311,20 +419,27 @@ def judge(rec, played, title):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default="build")
-    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--runs", type=int, default=10, help="runs of each program (one chime a run)")
     ap.add_argument("--load", type=int, default=0, metavar="N",
                     help="also measure with N busy loops running beside the program")
+    ap.add_argument("--plain-server", action="store_true",
+                    help="start the sound server without real-time or high priority")
+    ap.add_argument("--server-all-realtime", action="store_true",
+                    help="every thread of the server in real time, to see what remains on the program's side")
     opt = ap.parse_args()
     for tool in ("pulseaudio", "pactl", "parec"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing: apt-get install pulseaudio pulseaudio-utils")
     probe = os.path.join(opt.build, "tests", "hv_sdl_probe")
+    cpus = len(os.sched_getaffinity(0))
     failed = []
     for load in ([0, opt.load] if opt.load > 0 else [0]):
-        rec, played = record(probe, opt.runs, load)
-        title = (f"PulseAudio null sink, recorded from its monitor; {opt.runs} runs, "
-                 f"{load} busy loops on {os.cpu_count()} processors")
-        failed += judge(rec, played, title)
+        rec, played, server = record(probe, opt.runs, load, opt.plain_server, opt.server_all_realtime)
+        how = ("plain" if opt.plain_server else "asked for real-time and high priority") + (
+            ", then every thread made real-time" if opt.server_all_realtime else "")
+        print(f"PulseAudio null sink, recorded from its monitor; {opt.runs} runs, {load} busy loops on {cpus} "
+              f"processors; the server {how} ({'as root' if os.geteuid() == 0 else 'not root'}): {server}")
+        failed += judge(rec, played, "")
     return 1 if failed else 0
 
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "host/speaker_session.hpp"
 #include "host/tone_stream.hpp"
 
 namespace hv::test {
@@ -159,6 +160,58 @@ TEST(ToneStream, AnUnderrunIsCountedAndTakenBackInTheNextSilence) {
       if (before || after_next_silence) {
         EXPECT_NEAR(p.sounded[i].first - static_cast<double>(t.start_ns), static_cast<double>(latency), 1e-3 * 1e9 / rate);
       }
+    }
+  }
+}
+
+// The device's first fill decides: within the latency after the first request, every
+// switch keeps its place; later, what was asked for meanwhile has gone by unheard and
+// the stream starts again at that fill, with the tone that is on.
+TEST(SpeakerSession, ADeviceThatOpensLateStartsAgainWithTheToneThatIsOn) {
+  struct Case {
+    const char* name;
+    std::int64_t first_fill;  // after the tone was asked for
+    std::int64_t tone_off;    // likewise
+    std::vector<ToneRecord> heard;
+  };
+  constexpr std::int64_t ms = 1'000'000;
+  const auto at = [](std::int64_t ns) { return static_cast<double>(ns) * rate / 1e9; };
+  const Case cases[] = {
+      {"opened within the latency", 30 * ms, 55 * ms,
+       {{opened_at, opened_at + 55 * ms, 420, at(5 * ms), at(60 * ms), 0}}},
+      {"opened later, the tone still on", 60 * ms, 100 * ms,
+       {{opened_at + 60 * ms, opened_at + 100 * ms, 420, at(latency), at(latency + 40 * ms), 0}}},
+      {"opened later, the tone over", 60 * ms, 55 * ms, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpeakerSession session(rate, 8192, latency);
+    session.begin(opened_at, rate);
+    session.on(opened_at, 420);
+    bool off = false;
+    std::vector<ToneRecord> heard;
+    std::vector<std::int16_t> out(frames);
+    for (int k = 0; k < 40; ++k) {
+      const std::int64_t fill = opened_at + c.first_fill + k * 5 * ms;
+      if (!off && fill >= opened_at + c.tone_off) {
+        session.off(opened_at + c.tone_off);
+        off = true;
+      }
+      if (k == 0) session.start_again_if_late(fill);
+      session.render(out.data(), frames, fill, [&](const ToneRecord& t) {
+        if (t.end_ns < 0) {
+          heard.push_back(t);
+        } else {
+          heard.back() = t;
+        }
+      });
+    }
+    ASSERT_EQ(heard.size(), c.heard.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_EQ(heard[i].start_ns, c.heard[i].start_ns);
+      EXPECT_EQ(heard[i].end_ns, c.heard[i].end_ns);
+      EXPECT_NEAR(heard[i].on_frame, c.heard[i].on_frame, 1e-6);
+      EXPECT_NEAR(heard[i].off_frame, c.heard[i].off_frame, 1e-6);
     }
   }
 }

@@ -1,8 +1,12 @@
 #include "host/sdl/sdl_audio_open.hpp"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +29,59 @@ std::vector<std::string> drivers_to_try() {
   }
   return drivers;
 }
+
+std::set<pid_t> threads() {
+  std::set<pid_t> ids;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    ids.insert(static_cast<pid_t>(std::strtol(entry.path().filename().c_str(), nullptr, 10)));
+  }
+  return ids;
+}
+
+// SDL's audio thread, started inside the open, writes silence while the device is
+// still paused, and each buffer of it puts the stream's first frame 5 ms after its
+// first fill. So where this thread may run in real time, the audio thread starts on
+// this thread's processor as an ordinary thread, and cannot run before this one has
+// unpaused the device; then the threads the open started may run anywhere again.
+// (Beside an ordinary thread on the same processor, a new one is often run first:
+// without real time, nothing is pinned, and the device is merely unpaused at once.)
+class StartBehindUs {
+ public:
+  StartBehindUs() : before_(threads()), policy_(sched_getscheduler(0)) {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || policy_ < 0 || sched_getparam(0, &param_) != 0 ||
+        sched_getaffinity(0, sizeof anywhere_, &anywhere_) != 0) {
+      return;
+    }
+    sched_param urgent{};
+    urgent.sched_priority = 1;
+    // Reset on fork: the threads started meanwhile stay ordinary.
+    if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &urgent) != 0) return;
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(static_cast<std::size_t>(cpu), &here);
+    pinned_ = sched_setaffinity(0, sizeof here, &here) == 0;
+    if (!pinned_) sched_setscheduler(0, policy_, &param_);
+  }
+  ~StartBehindUs() {
+    if (!pinned_) return;
+    sched_setaffinity(0, sizeof anywhere_, &anywhere_);
+    for (const pid_t id : threads()) {
+      if (before_.count(id) == 0) sched_setaffinity(id, sizeof anywhere_, &anywhere_);
+    }
+    sched_setscheduler(0, policy_, &param_);
+  }
+  StartBehindUs(const StartBehindUs&) = delete;
+  StartBehindUs& operator=(const StartBehindUs&) = delete;
+
+ private:
+  std::set<pid_t> before_;
+  int policy_;
+  sched_param param_{};
+  cpu_set_t anywhere_{};
+  bool pinned_ = false;
+};
 
 std::string server_name(const std::string& driver) {
   if (driver == "pulseaudio") {
@@ -51,15 +108,14 @@ struct AudioOpening::Shared {
 struct AudioOpening::Task {
   std::shared_ptr<Shared> shared;
   SDL_AudioSpec want;
-  std::function<void()> ready;
   void run();
 };
 
-AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::function<void()> ready, std::int64_t now_ns)
+AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::int64_t now_ns)
     : shared_(std::make_shared<Shared>()), deadline_ns_(now_ns + give_up_after_ns) {
   opening_in_sdl = true;
   // One of SDL's own threads, whose share of SDL's thread-local state SDL frees.
-  auto* task = new Task{shared_, want, std::move(ready)};
+  auto* task = new Task{shared_, want};
   SDL_Thread* thread = SDL_CreateThread(
       [](void* data) {
         const std::unique_ptr<Task> t(static_cast<Task*>(data));
@@ -82,6 +138,7 @@ AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::function<void()> read
 }
 
 void AudioOpening::Task::run() {
+  const std::set<pid_t> before = threads();
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = 0;
   for (const std::string& driver : drivers_to_try()) {
@@ -92,7 +149,11 @@ void AudioOpening::Task::run() {
     }
     SDL_ClearError();
     const bool started = SDL_AudioInit(driver.c_str()) == 0;
-    if (started) device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (started) {
+      const StartBehindUs behind;
+      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (device != 0) SDL_PauseAudioDevice(device, 0);
+    }
     if (device != 0) break;
     const std::string error = SDL_GetError();
     SDL_AudioQuit();
@@ -104,10 +165,17 @@ void AudioOpening::Task::run() {
     }
     if (started) break;
   }
+  // The threads that carry the sound: SDL's audio thread (which sets its own
+  // priority as it starts, so the stream's first fill asks again) and the sound
+  // library's. The margin against a late fill is then the server's buffer, not the
+  // machine's load.
+  if (device != 0) {
+    for (const pid_t id : threads()) {
+      if (before.count(id) == 0) give_real_time(id);
+    }
+  }
   std::lock_guard lock(shared->mutex);
   if (device != 0 && !shared->given_up) {
-    ready();
-    SDL_PauseAudioDevice(device, 0);
     shared->device = device;
     shared->state = State::open;
   } else {
@@ -145,6 +213,15 @@ std::string AudioOpening::why() const {
 }
 
 bool AudioOpening::still_busy() { return opening_in_sdl; }
+
+void give_real_time(pid_t thread) {
+  const int policy = sched_getscheduler(thread);
+  if (policy < 0 || (policy & ~SCHED_RESET_ON_FORK) == SCHED_RR || (policy & ~SCHED_RESET_ON_FORK) == SCHED_FIFO) return;
+  sched_param lowest{};
+  lowest.sched_priority = 1;
+  // Reset on fork: what these threads start is ordinary.
+  sched_setscheduler(thread, SCHED_RR | SCHED_RESET_ON_FORK, &lowest);
+}
 
 void close_audio(SDL_AudioDeviceID device) {
   SDL_CloseAudioDevice(device);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <SDL.h>
+#include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,9 +18,9 @@ class AudioOpening {
   static constexpr std::int64_t give_up_after_ns = 5'000'000'000;
   enum class State { opening, open, failed };
 
-  // Starts opening at now_ns. Once the device is open, and before it plays, `ready`
-  // runs on the opening thread, unless the opening was given up by then.
-  AudioOpening(const SDL_AudioSpec& want, std::function<void()> ready, std::int64_t now_ns);
+  // Starts opening at now_ns. The device plays as soon as it is open, unless the
+  // opening was given up by then.
+  AudioOpening(const SDL_AudioSpec& want, std::int64_t now_ns);
   // Gives up: a device that opens after this is closed on the opening's own thread,
   // one open and not taken is closed here.
   ~AudioOpening();
@@ -45,6 +45,10 @@ class AudioOpening {
   std::shared_ptr<Shared> shared_;
   std::int64_t deadline_ns_;
 };
+
+// The thread, 0 for the calling one, runs in real time where the system permits it,
+// as the sound server's own threads do; one already in real time is left as it is.
+void give_real_time(pid_t thread);
 
 // Closes a device that an AudioOpening opened, and SDL's audio with it.
 void close_audio(SDL_AudioDeviceID device);

@@ -55,15 +55,9 @@ void SdlSpeaker::begin_opening(std::int64_t anchor_ns) {
   // unless the user has said otherwise.
   SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
   session_.begin(anchor_ns, sample_rate);
-  opening_ = std::make_unique<AudioOpening>(want, [this] { device_ready(); }, anchor_ns);
+  first_fill_ = true;
+  opening_ = std::make_unique<AudioOpening>(want, anchor_ns);
   look_at_opening_ns_ = anchor_ns;
-}
-
-void SdlSpeaker::device_ready() {
-  // Opened within the stream's latency, every switch keeps its place. Later, what
-  // was asked for meanwhile has gone by unheard, and the stream starts now, with
-  // the tone that is on, rather than putting every tone after it late.
-  session_.start_again_if_late(now_ns());
 }
 
 void SdlSpeaker::check_opening(std::int64_t now) {
@@ -149,7 +143,15 @@ void SDLCALL SdlSpeaker::fill(void* self, Uint8* stream, int len) {
 }
 
 void SdlSpeaker::render(std::int16_t* out, int n) {
-  session_.render(out, n, now_ns(), [&](const ToneRecord& t) {
+  const std::int64_t now = now_ns();
+  // Opened within the stream's latency, every switch keeps its place. Later, what
+  // was asked for meanwhile has gone by unheard, and the stream starts now, with
+  // the tone that is on, rather than putting every tone after it late.
+  if (first_fill_.exchange(false)) {
+    session_.start_again_if_late(now);
+    give_real_time(0);
+  }
+  session_.render(out, n, now, [&](const ToneRecord& t) {
     std::lock_guard lock(log_mutex_);
     if (!keep_log_) return;
     if (t.end_ns < 0) {

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -30,6 +31,9 @@ class SdlSpeaker {
   // asks PulseAudio for one of ours only (15 ms ran dry in half the chimes with
   // twice as many busy loops as cores, bench/tone-bench.py): PulseAudio is asked
   // for server_buffer_ms instead, unless the user has set PULSE_LATENCY_MSEC.
+  // PipeWire's own variable for it, PIPEWIRE_LATENCY, is left alone: SDL's PipeWire
+  // backend hands the graph one of our buffers per cycle and asks for a cycle of
+  // that length itself, so a longer one would leave the graph short every cycle.
   static constexpr int buffer_frames = 240;
   static constexpr int server_buffer_ms = 40;
   // Between a switch and its sound: room for the device's own buffering (what the
@@ -69,7 +73,6 @@ class SdlSpeaker {
   void begin_opening(std::int64_t anchor_ns);
   // Takes the device once it is open, or says once that there is none.
   void check_opening(std::int64_t now_ns);
-  void device_ready();
   static void SDLCALL fill(void* self, Uint8* stream, int len);
   void render(std::int16_t* out, int n);
 
@@ -81,6 +84,7 @@ class SdlSpeaker {
   std::int64_t retry_at_ = 0;  // when a tone may try again
 
   SpeakerSession session_{sample_rate, level, latency_ns};
+  std::atomic<bool> first_fill_{false};  // the device's first fill since it began opening
   mutable std::mutex log_mutex_;  // between the program and the audio thread
   bool keep_log_ = false;
   std::vector<ToneRecord> log_;
