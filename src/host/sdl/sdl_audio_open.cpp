@@ -141,6 +141,7 @@ void AudioOpening::Task::run() {
   const std::set<pid_t> before = threads();
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = 0;
+  bool handed_over = false;
   for (const std::string& driver : drivers_to_try()) {
     {
       std::lock_guard lock(shared->mutex);
@@ -152,7 +153,17 @@ void AudioOpening::Task::run() {
     if (started) {
       const StartBehindUs behind;
       device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (device != 0) SDL_PauseAudioDevice(device, 0);
+      // Playing at once and handed over in one step: once given up, the speaker that
+      // asked may be gone, and a playing device would call into it.
+      if (device != 0) {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->given_up) {
+          SDL_PauseAudioDevice(device, 0);
+          shared->device = device;
+          shared->state = State::open;
+          handed_over = true;
+        }
+      }
     }
     if (device != 0) break;
     const std::string error = SDL_GetError();
@@ -169,19 +180,15 @@ void AudioOpening::Task::run() {
   // priority as it starts, so the stream's first fill asks again) and the sound
   // library's. The margin against a late fill is then the server's buffer, not the
   // machine's load.
-  if (device != 0) {
+  if (handed_over) {
     for (const pid_t id : threads()) {
       if (before.count(id) == 0) give_real_time(id);
     }
+    return;
   }
   std::lock_guard lock(shared->mutex);
-  if (device != 0 && !shared->given_up) {
-    shared->device = device;
-    shared->state = State::open;
-  } else {
-    if (device != 0) close_audio(device);
-    shared->state = State::failed;
-  }
+  if (device != 0) close_audio(device);
+  shared->state = State::failed;
 }
 
 AudioOpening::~AudioOpening() {
