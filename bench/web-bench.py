@@ -31,15 +31,26 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import cdp  # noqa: E402
 from page_server import serve  # noqa: E402
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 CURTAIN_S = 10.4 + 1.5
 NOTICE_S = 7.7 + 2.5
 IDLE_TARGET = 0.5
 CLOCK_GOAL = 0.8
 
 
-def group_ticks(pgid):
-    """utime + stime in clock ticks of the browser's living processes: all of them, its
+def thread_ns(pid):
+    """The processor time of the process's living threads, in ns, to the nanosecond
+    (the kernel's scheduler account; /proc/PID/stat counts only whole clock ticks)."""
+    ns = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            ns += int(open(f"/proc/{pid}/task/{task}/schedstat").read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return ns
+
+
+def group_ns(pgid):
+    """The processor time in ns of the browser's living processes: all of them, its
     renderers, and its renderers with its GPU process (which draws the frames)."""
     total = renderer = gpu = 0
     for name in os.listdir("/proc"):
@@ -50,14 +61,14 @@ def group_ticks(pgid):
             if int(fields[2]) != pgid:
                 continue
             cmdline = open(f"/proc/{name}/cmdline", "rb").read()
+            ns = thread_ns(name)
         except OSError:
             continue
-        ticks = int(fields[11]) + int(fields[12])
-        total += ticks
+        total += ns
         if b"--type=renderer" in cmdline:
-            renderer += ticks
+            renderer += ns
         elif b"--type=gpu-process" in cmdline:
-            gpu += ticks
+            gpu += ns
     return total, renderer, renderer + gpu
 
 
@@ -73,13 +84,13 @@ def measure(page, clock, blank, seconds):
     """One interval: the three browsers' CPU over the same time, in % of a core, and
     the page's own figures a second."""
     s0, c0 = page_metrics(page)
-    p0, e0, k0 = (group_ticks(b.proc.pid) for b in (page, blank, clock))
+    p0, e0, k0 = (group_ns(b.proc.pid) for b in (page, blank, clock))
     w0 = time.monotonic()
     time.sleep(seconds)
-    p1, e1, k1 = (group_ticks(b.proc.pid) for b in (page, blank, clock))
+    p1, e1, k1 = (group_ns(b.proc.pid) for b in (page, blank, clock))
     wall = time.monotonic() - w0
     s1, c1 = page_metrics(page)
-    cpu = lambda a, b: 100.0 * (b - a) / CLK_TCK / wall  # noqa: E731
+    cpu = lambda a, b: 100.0 * (b - a) / 1e9 / wall  # noqa: E731
     per_s = lambda key: (c1.get(key, 0) - c0.get(key, 0)) / wall  # noqa: E731
     return {"page": cpu(p0[2], p1[2]), "clock": cpu(k0[2], k1[2]), "all": cpu(p0[0], p1[0]),
             "empty": cpu(e0[0], e1[0]), "renderer": cpu(p0[1], p1[1]), "script": 100.0 * (s1 - s0) / wall,
@@ -180,7 +191,7 @@ def main():
         print(f"| {r['name']} | {r['page']:.3f} | {r['clock']:.3f} | {ratio} | {r['all']:.3f} | {r['empty']:.3f} |"
               f" {r['renderer']:.3f} | {r['script']:.3f} | {r['waits']:.1f} | {r['blits']:.1f} | {r['pixels']:.0f} |")
     print()
-    print("CPU from /proc; ratio: the median over the runs of the page's renderer + GPU over the canvas"
+    print("CPU from /proc (the threads' scheduler time); ratio: the median over the runs of the page's renderer + GPU over the canvas"
           " clock's in the same interval; script time from the renderer's own account"
           " (Performance.getMetrics); wake-ups: the program's waits that gave the thread back to the browser.")
     failed = False

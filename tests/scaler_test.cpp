@@ -139,5 +139,27 @@ TEST(Scaler, ChangedScreenPixelsOnlyChangeWindowPixelsInsideTheirRectangle) {
   }
 }
 
+TEST(Scaler, OneCallForAllRowsDrawsWhatOneCallPerPixelDraws) {
+  // One call reuses the screen rows it has scaled across for the output rows that
+  // take them again; a call per window pixel cannot, and must give the same picture.
+  struct Case {
+    int win_w, win_h, screen_h;
+  };
+  const Case cases[] = {{1280, 960, 350}, {1280, 960, 480}, {1000, 750, 350}, {333, 250, 480}, {2000, 1500, 350}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.win_w << "x" << c.win_h << " mode " << c.screen_h);
+    const auto screen = random_screen(640, c.screen_h, 11);
+    Scaler sc;
+    sc.configure(640, c.screen_h, place_picture(c.win_w, c.win_h, 640, c.screen_h));
+    Window whole(c.win_w, c.win_h), single(c.win_w, c.win_h);
+    draw_all(sc, screen, 640, c.screen_h, whole);
+    for (int y = 0; y < c.win_h; ++y)
+      for (int x = 0; x < c.win_w; ++x)
+        sc.draw(screen.data(), packed_palette(), single.px.data(), static_cast<std::size_t>(c.win_w),
+                Rect{x, y, x, y});
+    ASSERT_EQ(whole.px, single.px);
+  }
+}
+
 }  // namespace
 }  // namespace hv::test

@@ -72,21 +72,46 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
   const Rect& a = place_.area;
   const int x0 = std::max(r.x0 - a.x0, 0), x1 = std::min(r.x1 - a.x0, a.width() - 1);
   const int y0 = std::max(r.y0 - a.y0, 0), y1 = std::min(r.y1 - a.y0, a.height() - 1);
+  if (x0 > x1 || y0 > y1) return;
   const auto pitch = static_cast<std::size_t>(screen_w_);
-  for (int y = y0; y <= y1; ++y) {
-    const Tap& ty = rows_[static_cast<std::size_t>(y)];
-    const std::uint8_t* r0 = pixels + static_cast<std::size_t>(ty.s0) * pitch;
-    const std::uint8_t* r1 = pixels + static_cast<std::size_t>(ty.s1) * pitch;
-    std::uint32_t* dst = out + static_cast<std::size_t>(a.y0 + y) * out_pitch + static_cast<std::size_t>(a.x0);
-    for (int x = x0; x <= x1; ++x) {
-      const Tap& tx = cols_[static_cast<std::size_t>(x)];
-      const std::uint32_t top = blend(colours[r0[tx.s0] & 15], colours[r0[tx.s1] & 15], tx.w);
-      if (ty.w == 0) {
-        dst[x] = top;
-      } else {
-        dst[x] = blend(top, blend(colours[r1[tx.s0] & 15], colours[r1[tx.s1] & 15], tx.w), ty.w);
+  const auto n = static_cast<std::size_t>(x1 - x0 + 1);
+  // Each screen row is scaled across once and kept while the output rows use it:
+  // many output rows take the same one or two screen rows.
+  struct Across {
+    int row = -1;
+    std::vector<std::uint32_t> px;
+  } kept[2];
+  kept[0].px.resize(n);
+  kept[1].px.resize(n);
+  int next = 0;  // the one kept longer unused
+  auto across = [&](int row) -> const std::uint32_t* {
+    for (int j = 0; j < 2; ++j) {
+      if (kept[j].row == row) {
+        next = j ^ 1;
+        return kept[j].px.data();
       }
     }
+    Across& k = kept[next];
+    next ^= 1;
+    k.row = row;
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(row) * pitch;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Tap& tx = cols_[static_cast<std::size_t>(x0) + i];
+      k.px[i] = blend(colours[src[tx.s0] & 15], colours[src[tx.s1] & 15], tx.w);
+    }
+    return k.px.data();
+  };
+  for (int y = y0; y <= y1; ++y) {
+    const Tap& ty = rows_[static_cast<std::size_t>(y)];
+    std::uint32_t* dst =
+        out + static_cast<std::size_t>(a.y0 + y) * out_pitch + static_cast<std::size_t>(a.x0 + x0);
+    if (ty.w == 0) {
+      std::copy_n(across(ty.s0), n, dst);
+      continue;
+    }
+    const std::uint32_t* top = across(ty.s0);
+    const std::uint32_t* bottom = across(ty.s1);
+    for (std::size_t i = 0; i < n; ++i) dst[i] = blend(top[i], bottom[i], ty.w);
   }
 }
 
