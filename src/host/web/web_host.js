@@ -5,9 +5,10 @@
 Module.hv = (function () {
   'use strict';
   const canvas = document.getElementById('screen');
-  // Drawn through an offscreen canvas where the browser has one: its frames go to
-  // the screen without a new frame of the whole page each time.
-  const surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+  // Drawn through an offscreen canvas where the browser draws on one in two
+  // dimensions: its frames go to the screen without a new frame of the whole page.
+  const offscreen = !!canvas.transferControlToOffscreen && typeof OffscreenCanvasRenderingContext2D === 'function';
+  const surface = offscreen ? canvas.transferControlToOffscreen() : canvas;
   const context = surface.getContext('2d', { alpha: false });
   const queue = [];
   let wake = null;
