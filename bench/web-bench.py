@@ -1,39 +1,58 @@
 #!/usr/bin/env python3
-"""The page's CPU in headless Chromium, phase by phase, beside an empty page.
+"""The page's CPU in headless Chromium, phase by phase, beside a minimal canvas clock.
 
 Loads build-web/ (scripts/web.sh) from a local server in Debian's headless Chromium,
-works it with keys over the DevTools protocol, and measures the CPU of all of
-Chromium's processes (browser, renderer, GPU and utility processes) in each phase:
-the title wait, the menu idle, the clock with its options off, the same with the
-page's tab in the background, and the clock with tick and digital time. A second
-Chromium with an empty page (what Chromium costs by itself) is measured over the
-same intervals, so that both see the same load of the machine.
-The renderer's own account of its script and task time, and the page's wake-ups,
-show what the page itself costs apart from Chromium's drawing.
-Prints one table; exits 1 when an idle phase (title wait, menu idle) costs more
-than 0.5 % of a core, counting all of Chromium's processes.
+works it with keys over the DevTools protocol, and measures the CPU of Chromium's
+processes in each phase: the title wait, the menu idle, the clock with its options
+off, the same with the page's tab in the background, and the clock with tick and
+digital time. Two more Chromiums run beside it over the same intervals, started and
+sized alike, so that all three see the same load of the machine: an empty page (what
+Chromium costs by itself) and bench/canvas-clock.html, a clock face with two hands
+and a seconds marker drawn afresh once a second on a canvas of the same size.
 
-Usage: bench/web-bench.py [--page build-web] [--seconds 20]
+The goal compares the page's renderer and GPU processes (the page's own work and the
+drawing of its frames) with the canvas clock's, in the clock phases. Each phase is
+measured --runs times in a row; the table gives the medians. The renderer's own
+account of its script time and the page's wake-ups and blits show what the page
+itself costs apart from Chromium's drawing.
+Exits 1 when an idle phase (title wait, menu idle) costs more than 0.5 % of a core,
+counting all of Chromium's processes.
+
+Usage: bench/web-bench.py [--page build-web] [--seconds 20] [--runs 3] [--size 1280x960]
 """
 import argparse
 import os
+import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import cdp  # noqa: E402
 from page_server import serve  # noqa: E402
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 CURTAIN_S = 10.4 + 1.5
 NOTICE_S = 7.7 + 2.5
 IDLE_TARGET = 0.5
+CLOCK_GOAL = 0.8
 
 
-def group_ticks(pgid):
-    """utime + stime of the group's living processes and of its renderers, in clock
-    ticks, and how many processes there are."""
-    total = renderer = count = 0
+def thread_ns(pid):
+    """The processor time of the process's living threads, in ns, to the nanosecond
+    (the kernel's scheduler account; /proc/PID/stat counts only whole clock ticks)."""
+    ns = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            ns += int(open(f"/proc/{pid}/task/{task}/schedstat").read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return ns
+
+
+def group_ns(pgid):
+    """The processor time in ns of the browser's living processes: all of them, its
+    renderers, and its renderers with its GPU process (which draws the frames)."""
+    total = renderer = gpu = 0
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
@@ -42,40 +61,51 @@ def group_ticks(pgid):
             if int(fields[2]) != pgid:
                 continue
             cmdline = open(f"/proc/{name}/cmdline", "rb").read()
+            ns = thread_ns(name)
         except OSError:
             continue
-        ticks = int(fields[11]) + int(fields[12])
-        total += ticks
-        count += 1
+        total += ns
         if b"--type=renderer" in cmdline:
-            renderer += ticks
-    return total, renderer, count
+            renderer += ns
+        elif b"--type=gpu-process" in cmdline:
+            gpu += ns
+    return total, renderer, renderer + gpu
 
 
 def page_metrics(browser):
-    """The renderer's own account (script time, all task time, in s) and the page's
-    wake-ups and blits, when the page is loaded."""
+    """The renderer's own account of its script time (s) and the page's wake-ups and
+    blits, when the page is loaded."""
     m = {x["name"]: x["value"] for x in browser.call("Performance.getMetrics")["metrics"]}
     counts = browser.evaluate("typeof Module !== 'undefined' && Module.hv ? Module.hv.debug.counts() : null")
-    return m.get("ScriptDuration", 0), m.get("TaskDuration", 0), counts or {"waits": 0, "blits": 0, "pixels": 0}
+    return m.get("ScriptDuration", 0), counts or {"waits": 0, "blits": 0, "pixels": 0}
 
 
-def measure(browser, blank, seconds):
-    """The page's figures and the empty page's CPU, over the same interval."""
-    s0, k0, c0 = page_metrics(browser)
-    t0, r0, _ = group_ticks(browser.proc.pid)
-    e0, _, _ = group_ticks(blank.proc.pid)
+def measure(page, clock, blank, seconds):
+    """One interval: the three browsers' CPU over the same time, in % of a core, and
+    the page's own figures a second."""
+    s0, c0 = page_metrics(page)
+    p0, e0, k0 = (group_ns(b.proc.pid) for b in (page, blank, clock))
     w0 = time.monotonic()
     time.sleep(seconds)
-    t1, r1, n1 = group_ticks(browser.proc.pid)
-    e1, _, _ = group_ticks(blank.proc.pid)
+    p1, e1, k1 = (group_ns(b.proc.pid) for b in (page, blank, clock))
     wall = time.monotonic() - w0
-    s1, k1, c1 = page_metrics(browser)
-    pct = lambda a, b: 100.0 * (b - a) / wall  # noqa: E731
-    return (100.0 * (t1 - t0) / CLK_TCK / wall, 100.0 * (e1 - e0) / CLK_TCK / wall,
-            100.0 * (r1 - r0) / CLK_TCK / wall, pct(s0, s1), pct(k0, k1),
-            (c1["waits"] - c0["waits"]) / wall, (c1["blits"] - c0["blits"]) / wall,
-            (c1.get("pixels", 0) - c0.get("pixels", 0)) / wall, n1)
+    s1, c1 = page_metrics(page)
+    cpu = lambda a, b: 100.0 * (b - a) / 1e9 / wall  # noqa: E731
+    per_s = lambda key: (c1.get(key, 0) - c0.get(key, 0)) / wall  # noqa: E731
+    return {"page": cpu(p0[2], p1[2]), "clock": cpu(k0[2], k1[2]), "all": cpu(p0[0], p1[0]),
+            "empty": cpu(e0[0], e1[0]), "renderer": cpu(p0[1], p1[1]), "script": 100.0 * (s1 - s0) / wall,
+            "waits": per_s("waits"), "blits": per_s("blits"), "pixels": per_s("pixels")}
+
+
+def phase(name, runs, page, clock, blank, seconds, compared=True):
+    """The medians of runs intervals in a row; compared: the phase is held to the goal."""
+    got = [measure(page, clock, blank, seconds) for _ in range(runs)]
+    row = {k: statistics.median(r[k] for r in got) for k in got[0]}
+    # The ratio of each run's pair, then their median: both sides saw the same seconds.
+    row["ratio"] = statistics.median(r["page"] / r["clock"] if r["clock"] > 0 else float("inf") for r in got)
+    row["name"] = name
+    row["compared"] = compared
+    return row
 
 
 KEYS = {
@@ -93,39 +123,50 @@ def press(b, *names):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--page", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"))
-    ap.add_argument("--seconds", type=float, default=20)
-    ap.add_argument("--size", default="1280x960", help="the page's size in CSS pixels (default 1280x960)")
+    ap.add_argument("--page", default=os.path.join(HERE, "..", "build-web"))
+    ap.add_argument("--seconds", type=float, default=20, help="seconds per run of a phase (default 20)")
+    ap.add_argument("--runs", type=int, default=3, help="runs of each phase, one after the other (default 3)")
+    ap.add_argument("--size", default="1280x960", help="the pages' size in CSS pixels (default 1280x960)")
     args = ap.parse_args()
     if not os.path.exists(os.path.join(args.page, "index.html")):
         sys.exit(f"{args.page}/index.html is missing: run scripts/web.sh first")
     server = serve(os.path.abspath(args.page))
+    bench_server = serve(HERE)
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    clock_url = f"http://127.0.0.1:{bench_server.server_address[1]}/canvas-clock.html"
     rows = []
     width, height = (int(v) for v in args.size.split("x"))
-    with cdp.Browser(width, height) as b, cdp.Browser(width, height) as blank:
-        for x in (b, blank):
+    with cdp.Browser(width, height) as b, cdp.Browser(width, height) as clock, \
+            cdp.Browser(width, height) as blank:
+        for x in (b, clock, blank):
             x.open_page()
             x.call("Emulation.setDeviceMetricsOverride",
                    {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
         b.call("Performance.enable")
         time.sleep(10)  # Chromium's own start-up work
+        clock.navigate(clock_url)
         b.navigate(url)
+        clock.wait_for("window.drawn > 0", 30)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         time.sleep(8)  # V8 compiles the module once more, optimised, in the first seconds
-        rows.append(("title wait",) + measure(b, blank, args.seconds))
+        clock_size = clock.evaluate("[document.getElementById('c').width, document.getElementById('c').height]")
+        page_size = b.evaluate("Module.hv.size()")
+        if clock_size != page_size:
+            sys.exit(f"the canvases differ: the page's {page_size}, the canvas clock's {clock_size}")
+        rows.append(phase("title wait", args.runs, b, clock, blank, args.seconds, compared=False))
         press(b, "a")
         time.sleep(CURTAIN_S)
-        rows.append(("menu idle",) + measure(b, blank, args.seconds))
+        rows.append(phase("menu idle", args.runs, b, clock, blank, args.seconds, compared=False))
         press(b, "F1", "Enter")
         time.sleep(NOTICE_S)
-        rows.append(("clock, options off",) + measure(b, blank, args.seconds))
+        rows.append(phase("clock, options off", args.runs, b, clock, blank, args.seconds))
         # Another tab in front: the page is hidden, and the browser throttles its timers.
         other = b.call("Target.createTarget", {"url": "about:blank"}, session=None)["targetId"]
         b.call("Target.activateTarget", {"targetId": other}, session=None)
         time.sleep(2)
         hidden = b.evaluate("document.visibilityState")
-        rows.append((f"clock, tab in the background ({hidden})",) + measure(b, blank, args.seconds))
+        rows.append(phase(f"clock, tab in the background ({hidden})", args.runs, b, clock, blank, args.seconds,
+                          compared=False))
         b.call("Target.closeTarget", {"targetId": other}, session=None)
         time.sleep(2)
         press(b, "a")  # restart, then tick and digital time on
@@ -134,26 +175,31 @@ def main():
         time.sleep(CURTAIN_S)
         press(b, "F1", "Right", "Down", "Enter", "F1", "Right", "Right", "Enter", "F1", "Enter")
         time.sleep(NOTICE_S)
-        rows.append(("clock, tick and digital time",) + measure(b, blank, args.seconds))
+        rows.append(phase("clock, tick and digital time", args.runs, b, clock, blank, args.seconds))
         errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
     server.shutdown()
+    bench_server.shutdown()
 
-    print(f"Headless Chromium, page {args.size}, {args.seconds:.0f} s per phase; CPU in % of one core")
+    print(f"Headless Chromium, pages {args.size} (canvas {page_size[0]}x{page_size[1]}), medians of {args.runs} runs"
+          f" of {args.seconds:.0f} s per phase; CPU in % of one core")
     print()
-    print("| Phase | all of Chromium's processes | the empty page, same time | the page's renderer |"
-          " its script | its tasks | page wake-ups/s | blits/s | pixels/s | processes |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
-    for name, cpu, empty, renderer, script, tasks, waits, blits, pixels, procs in rows:
-        print(f"| {name} | {cpu:.3f} | {empty:.3f} | {renderer:.3f} | {script:.3f} | {tasks:.3f} | {waits:.1f} |"
-              f" {blits:.1f} | {pixels:.0f} | {procs} |")
+    print("| Phase | page: renderer + GPU | canvas clock: renderer + GPU | ratio | page: all of Chromium |"
+          " empty page: all of Chromium | page: renderer | its script | page wake-ups/s | blits/s | pixels/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for r in rows:
+        ratio = f"{r['ratio']:.2f}" if r["compared"] else "-"
+        print(f"| {r['name']} | {r['page']:.3f} | {r['clock']:.3f} | {ratio} | {r['all']:.3f} | {r['empty']:.3f} |"
+              f" {r['renderer']:.3f} | {r['script']:.3f} | {r['waits']:.1f} | {r['blits']:.1f} | {r['pixels']:.0f} |")
     print()
-    print("CPU from /proc (all processes, the renderer); script and task time from the renderer's"
-          " own account (Performance.getMetrics); wake-ups: the program's waits that gave the"
-          " thread back to the browser.")
+    print("CPU from /proc (the threads' scheduler time); ratio: the median over the runs of the page's renderer + GPU over the canvas"
+          " clock's in the same interval; script time from the renderer's own account"
+          " (Performance.getMetrics); wake-ups: the program's waits that gave the thread back to the browser.")
     failed = False
-    for row in rows[0:2]:
-        if row[1] > IDLE_TARGET:
-            print(f"target missed: {row[0]} costs {row[1]:.3f} % (target {IDLE_TARGET} %)")
+    for r in rows:
+        if r["compared"] and r["ratio"] > CLOCK_GOAL:
+            print(f"goal missed: {r['name']} costs {r['ratio']:.2f}x the canvas clock (goal at most {CLOCK_GOAL}x)")
+        if not r["compared"] and r["name"] in ("title wait", "menu idle") and r["all"] > IDLE_TARGET:
+            print(f"target missed: {r['name']} costs {r['all']:.3f} % (target {IDLE_TARGET} %)")
             failed = True
     if errors:
         print("page errors:", errors[:3])

@@ -1,40 +1,130 @@
 #!/usr/bin/env python3
-"""The page's size and its start in headless Chromium.
+"""The page's size and its first frame in headless Chromium, beside a minimal page.
 
 Prints the bytes of each file the page serves (and gzip's size, as a server that
 compresses would send it), then the first frame: the time from the navigation's
-start to the program's first picture on the canvas, over several loads, fresh from
-the server (browser caches off) and from the service worker's cache with the server
-stopped.
+start to the first frame on the screen that shows the program's picture, over
+several loads, fresh from the server (browser caches off) and from the service
+worker's cache with the server stopped. bench/canvas-clock.html, a page that draws
+one canvas frame as it loads (and then once a second), is loaded the same way,
+taking turns with the page, so that both see the same load of the machine.
 
-Usage: bench/web-start.py [--page build-web] [--loads 5]
+The frames are taken from the screen as the browser shows them (its screencast,
+each frame with the time it was shown): the first one after the navigation with
+a lit pixel counts, for both pages alike. The pages' own times of their first
+drawing on the canvas are given too.
+
+Usage: bench/web-start.py [--page build-web] [--loads 11]
 """
 import argparse
+import base64
 import gzip
 import os
 import statistics
+import struct
 import sys
+import time
+import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import cdp  # noqa: E402
 from page_server import serve  # noqa: E402
 
-STARTED = "typeof Module !== 'undefined' && Module.hv && Module.hv.debug.counts().blits > 0"
+GOAL = 1.4
+# Where each page has drawn its first frame, and when (performance.now() ms).
+PAGE_DRAWN = "typeof Module !== 'undefined' && Module.hv && Module.hv.debug.counts().blits > 0"
+PAGE_DRAWN_MS = "Module.hv.debug.counts().firstFrameMs"
+MINIMAL_DRAWN = "window.drawn > 0"
+MINIMAL_DRAWN_MS = "window.firstFrameMs"
+BLACK = "data:text/html,<html style='background:%23000'></html>"
 
 
-def first_frames(b, url, loads):
-    times = []
-    for _ in range(loads):
-        b.navigate(url)
-        b.wait_for(STARTED, 60)
-        times.append(b.evaluate("Module.hv.debug.counts().firstFrameMs"))
-    return times
+def lit(png, floor=24):
+    """Whether any pixel of an 8-bit RGB or RGBA PNG has a colour channel above floor."""
+    pos, data = 8, b""
+    while pos < len(png):
+        n, kind = struct.unpack(">I4s", png[pos:pos + 8])
+        body = png[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, _, colour = struct.unpack(">IIBB", body[:10])
+            bpp = {2: 3, 6: 4}[colour]
+        elif kind == b"IDAT":
+            data += body
+        pos += 12 + n
+    raw = zlib.decompress(data)
+    stride = w * bpp
+    prev = bytearray(stride)
+    for y in range(h):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        if any(v > floor for i, v in enumerate(line) if bpp == 3 or i % 4 != 3):
+            return True
+        prev = line
+    return False
+
+
+class Frames(list):
+    """The browser's events, answering each screencast frame at once so that the next
+    one is sent."""
+
+    def __init__(self, browser):
+        super().__init__()
+        self.browser = browser
+
+    def append(self, event):
+        if event.get("method") == "Page.screencastFrame":
+            self.browser._send("Page.screencastFrameAck", {"sessionId": event["params"]["sessionId"]},
+                               self.browser.session)
+        super().append(event)
+
+
+def first_frame(b, url, drawn, drawn_ms):
+    """One load: ms from the navigation's start to the first lit frame on the screen,
+    and to the page's first drawing."""
+    b.navigate(BLACK)  # no picture of the last load stays on the screen
+    time.sleep(0.5)
+    b.events = Frames(b)
+    b.call("Page.startScreencast", {"format": "png", "maxWidth": 320, "maxHeight": 240, "everyNthFrame": 1})
+    time.sleep(0.3)
+    b.navigate(url)
+    b.wait_for(drawn, 60)
+    time.sleep(0.5)
+    origin = b.evaluate("performance.timeOrigin")
+    drawn_at = b.evaluate(drawn_ms)
+    b.call("Page.stopScreencast")
+    shown = [(e["params"]["metadata"]["timestamp"] * 1000 - origin, e["params"]["data"])
+             for e in b.events if e.get("method") == "Page.screencastFrame"]
+    b.events = []
+    for t, data in sorted(shown):
+        if t > 0 and lit(base64.b64decode(data)):
+            return t, drawn_at
+    raise RuntimeError(f"{url}: no frame with the page's picture on the screen")
+
+
+def summary(what, times):
+    return (f"{what}: median {statistics.median(times):.0f} ms ({min(times):.0f} to {max(times):.0f} ms over "
+            f"{len(times)} loads)")
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--page", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"))
-    ap.add_argument("--loads", type=int, default=5)
+    ap.add_argument("--page", default=os.path.join(HERE, "..", "build-web"))
+    ap.add_argument("--loads", type=int, default=11)
     args = ap.parse_args()
     page = os.path.abspath(args.page)
     if not os.path.exists(os.path.join(page, "service-worker.js")):
@@ -53,7 +143,10 @@ def main():
     print(f"| all | {total} | {zipped} |\n")
 
     server = serve(page)
+    minimal_server = serve(HERE)
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    minimal_url = f"http://127.0.0.1:{minimal_server.server_address[1]}/canvas-clock.html"
+    ours, minimal, ours_drawn, minimal_drawn, ratios = [], [], [], [], []
     with cdp.Browser(1280, 960) as b:
         b.open_page()
         b.call("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 960, "deviceScaleFactor": 1,
@@ -61,16 +154,32 @@ def main():
         b.call("Network.enable")
         b.call("Network.setCacheDisabled", {"cacheDisabled": True})
         b.call("Network.setBypassServiceWorker", {"bypass": True})
-        fresh = first_frames(b, url, args.loads)
+        for _ in range(args.loads):
+            m, md = first_frame(b, minimal_url, MINIMAL_DRAWN, MINIMAL_DRAWN_MS)
+            o, od = first_frame(b, url, PAGE_DRAWN, PAGE_DRAWN_MS)
+            minimal.append(m)
+            ours.append(o)
+            minimal_drawn.append(md)
+            ours_drawn.append(od)
+            ratios.append(o / m)
         b.call("Network.setBypassServiceWorker", {"bypass": False})
         b.navigate(url)
         b.wait_for("navigator.serviceWorker.controller !== null", 60)
         server.shutdown()
         server.server_close()
-        offline = first_frames(b, url, args.loads)
-    for what, times in (("from the server", fresh), ("offline, from the service worker", offline)):
-        print(f"first frame {what}: median {statistics.median(times):.0f} ms "
-              f"({min(times):.0f} to {max(times):.0f} ms over {len(times)} loads)")
+        offline = [first_frame(b, url, PAGE_DRAWN, PAGE_DRAWN_MS)[0] for _ in range(args.loads)]
+    minimal_server.shutdown()
+    print("First frame on the screen after the navigation starts (page 1280x960):")
+    print(summary("  the page, from the server", ours))
+    print(summary("  the minimal page, from the server", minimal))
+    print(summary("  the page, offline from the service worker", offline))
+    ratio = statistics.median(ratios)
+    print(f"  ratio, the median of each pair of loads: {ratio:.2f}x (goal at most {GOAL}x)")
+    print("The pages' first drawing on the canvas:")
+    print(summary("  the page", ours_drawn))
+    print(summary("  the minimal page", minimal_drawn))
+    if ratio > GOAL:
+        print(f"goal missed: the page's first frame comes {ratio:.2f}x as late as the minimal page's")
     return 0
 
 

@@ -253,8 +253,8 @@ class Session:
 # The canvas's size, the picture's, and the colour in the middle of the bars beside it.
 PLACED = """
 (() => {
-  const c = document.getElementById('screen'), p = Module.hv.debug.state().placed;
-  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const c = Module.hv.debug.image(), p = Module.hv.debug.state().placed;
+  const d = c.data;
   const at = (x, y) => d[4 * (y * c.width + x)] + d[4 * (y * c.width + x) + 1] + d[4 * (y * c.width + x) + 2];
   return [c.width, c.height, p.w, p.h, at(p.x >> 1, c.height >> 1), at((p.x + p.w + c.width) >> 1, c.height >> 1)];
 })()
@@ -503,7 +503,7 @@ def phone(args, work, sim, url):
                          " === 'BUTTON' ? e.getAttribute('aria-label') : e.tagName),"
                          " below: [...document.querySelectorAll('#keys button')].every((e) =>"
                          " e.getBoundingClientRect().top >= c.bottom && e.getBoundingClientRect().height > 0),"
-                         " picture: [p.w, p.h, document.getElementById('screen').width] }; })()")
+                         " picture: [p.w, p.h, Module.hv.size()[0]] }; })()")
         w, h, canvas_w = row["picture"]
         if row["labels"] == TOUCH_KEYS and row["below"] and w == canvas_w and abs(w * 3 - h * 4) <= 4:
             print(f"ok   touch-keys-below-the-picture ({w} x {h} of the device's pixels)")
@@ -686,8 +686,8 @@ def run(args, work):
         b.call("Emulation.setDeviceMetricsOverride",
                {"width": 1000, "height": 600, "deviceScaleFactor": 1, "mobile": False})
         b.wait_for("Module.hv.debug.state().placed.w === 800", 10)
-        bars = b.evaluate("(() => { const c = document.getElementById('screen');"
-                          " const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+        bars = b.evaluate("(() => { const c = Module.hv.debug.image();"
+                          " const d = c.data;"
                           " return [c.width, c.height, d[4 * (300 * c.width + 50)], d[4 * (300 * c.width + 950) + 1]]; })()")
         if bars != [1000, 600, 0, 0]:
             print(f"FAIL letterbox: canvas and bars {bars}")

@@ -114,6 +114,9 @@ bool WebHost::open_display(int width, int height) {
 void WebHost::present(const Framebuffer& fb, bool pointer_shown) { presenter_.present(fb, pointer_shown); }
 
 bool WebHost::fresh(Fresh& f) {
+  // The size read now is the newest: a resize the page reported before it needs no
+  // second drawing.
+  page_take_resize();
   page_canvas_size(canvas_w_, canvas_h_);
   pixels_.assign(static_cast<std::size_t>(canvas_w_) * static_cast<std::size_t>(canvas_h_), colours_[0]);
   f.width = f.shown_w = canvas_w_;

@@ -5,7 +5,11 @@
 Module.hv = (function () {
   'use strict';
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  // Drawn through an offscreen canvas where the browser draws on one in two
+  // dimensions: its frames go to the screen without a new frame of the whole page.
+  const offscreen = !!canvas.transferControlToOffscreen && typeof OffscreenCanvasRenderingContext2D === 'function';
+  const surface = offscreen ? canvas.transferControlToOffscreen() : canvas;
+  const context = surface.getContext('2d', { alpha: false });
   const queue = [];
   let wake = null;
   let timer = 0;
@@ -22,6 +26,29 @@ Module.hv = (function () {
     console.log(line);
   };
   Module.printErr = (line) => { console.warn(line); };
+
+  // The module as index.html began to compile it while the page loaded. Where that
+  // failed (a server that gives it another type than application/wasm) or could not
+  // begin, its bytes are fetched and compiled now.
+  const compiled = Module.compiled;
+  if (compiled !== undefined) {
+    Module.instantiateWasm = (imports, receive) => {
+      const bytes = () => fetch('horavant.wasm', { credentials: 'same-origin' }).then((r) => {
+        if (!r.ok) throw "failed to load wasm binary file at 'horavant.wasm'";
+        return r.arrayBuffer();
+      });
+      Promise.resolve(compiled)
+        .then((module) => module || bytes().then((b) => WebAssembly.compile(b)))
+        .then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance), (err) => {
+          // No fetch at all (no server, or opened as a file) is a page that could not load.
+          if (ended) return;
+          if (err instanceof TypeError) cannotLoad(err);
+          else abort(err);
+        });
+      return {};
+    };
+  }
 
   // The URL's options are the command line's: "?clock&date" runs as "--clock --date".
   // Only "sleep" is the page's own: the screen keeps its own settings in the clock.
@@ -59,9 +86,9 @@ Module.hv = (function () {
     const over = Math.max(1, want[0] / maxSide, want[1] / maxSide);
     const w = Math.min(maxSide, Math.max(1, Math.round(want[0] / over)));
     const h = Math.min(maxSide, Math.max(1, Math.round(want[1] / over)));
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
+    if (surface.width !== w || surface.height !== h) {
+      surface.width = w;
+      surface.height = h;
       resized = true;
       wakeNow();
     }
@@ -143,8 +170,8 @@ Module.hv = (function () {
       if (bit === 0) return;
       buttons = kind === 'down' ? buttons | bit : buttons & ~bit;
     }
-    const x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
-    const y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
+    const x = Math.floor((e.clientX - r.left) * surface.width / r.width);
+    const y = Math.floor((e.clientY - r.top) * surface.height / r.height);
     push({ kind: 2, code: '', key: '', x: x, y: y, buttons: buttons, mods: 0 });
   }
   canvas.addEventListener('mousedown', (e) => { audio.allow(); firstInput(); e.preventDefault(); mouse(e, 'down'); });
@@ -280,22 +307,15 @@ Module.hv = (function () {
       resized = false;
       return r;
     },
-    size() { return [canvas.width, canvas.height]; },
+    size() { return [surface.width, surface.height]; },
     blit(ptr, w, h, x, y, rw, rh) {
       if (!counts.blits) counts.firstFrameMs = performance.now();
       counts.blits++;
       counts.pixels += rw * rh;
-      if (rw === w && rh === h) {
-        context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
-        return;
-      }
-      // Only the changed rectangle: the browser would otherwise take in the whole canvas.
-      const part = new ImageData(rw, rh);
-      for (let row = 0; row < rh; ++row) {
-        const from = ptr + 4 * ((y + row) * w + x);
-        part.data.set(HEAPU8.subarray(from, from + 4 * rw), 4 * row * rw);
-      }
-      context.putImageData(part, x, y);
+      // The rows of the changed rectangle, read in place; only the rectangle reaches
+      // the canvas, since the browser would otherwise take in all of them.
+      const rows = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr + 4 * y * w, 4 * w * rh), w, rh);
+      context.putImageData(rows, 0, y, x, 0, rw, rh);
     },
     pointer(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     fullScreenAtFirstInput() { fullAtFirstInput = true; },
@@ -323,7 +343,7 @@ Module.hv = (function () {
       state() {
         const r = canvas.getBoundingClientRect();
         return { ended: ended, width: placed ? placed.sw : 0, height: placed ? placed.sh : 0, placed: placed,
-                 ratio: r.width > 0 ? canvas.width / r.width : 1,
+                 ratio: r.width > 0 ? surface.width / r.width : 1,
                  cursor: canvas.style.cursor, printed: printed.slice(), wakeLock: !!lock && !lock.released,
                  memory: typeof HEAPU8 === 'undefined' ? 0 : HEAPU8.length };
       },
@@ -331,6 +351,8 @@ Module.hv = (function () {
       // and when the program switched them (performance.now() milliseconds).
       tones() { return tones.slice(); },
       counts() { return Object.assign({}, counts); },
+      // All of the canvas's pixels (the page's own canvas, or the offscreen one it shows).
+      image() { return context.getImageData(0, 0, surface.width, surface.height); },
       audio() { return audio.ctx ? audio.ctx.state : 'none'; },
       screen() {
         return screenRgb((x, y, rgb, i) => {
@@ -342,12 +364,12 @@ Module.hv = (function () {
       },
       canvas() {
         if (!placed) return null;
-        const all = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        const all = this.image().data;
         const p = placed;
         return screenRgb((x, y, rgb, i) => {
           const cx = p.x + Math.floor((2 * x + 1) * p.w / (2 * p.sw));
           const cy = p.y + Math.floor((2 * y + 1) * p.h / (2 * p.sh));
-          const j = 4 * (cy * canvas.width + cx);
+          const j = 4 * (cy * surface.width + cx);
           rgb[i] = all[j];
           rgb[i + 1] = all[j + 1];
           rgb[i + 2] = all[j + 2];
