@@ -21,15 +21,14 @@ import base64
 import gzip
 import os
 import statistics
-import struct
 import sys
 import time
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import cdp  # noqa: E402
 from page_server import serve  # noqa: E402
+from png_read import decode_png  # noqa: E402
 
 GOAL = 1.4
 # Where each page has drawn its first frame, and when (performance.now() ms).
@@ -41,41 +40,8 @@ BLACK = "data:text/html,<html style='background:%23000'></html>"
 
 
 def lit(png, floor=24):
-    """Whether any pixel of an 8-bit RGB or RGBA PNG has a colour channel above floor."""
-    pos, data = 8, b""
-    while pos < len(png):
-        n, kind = struct.unpack(">I4s", png[pos:pos + 8])
-        body = png[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, _, colour = struct.unpack(">IIBB", body[:10])
-            bpp = {2: 3, 6: 4}[colour]
-        elif kind == b"IDAT":
-            data += body
-        pos += 12 + n
-    raw = zlib.decompress(data)
-    stride = w * bpp
-    prev = bytearray(stride)
-    for y in range(h):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        if any(v > floor for i, v in enumerate(line) if bpp == 3 or i % 4 != 3):
-            return True
-        prev = line
-    return False
+    """Whether any pixel of the PNG has a colour channel above floor."""
+    return any(v > floor for v in decode_png(png)[2])
 
 
 class Frames(list):

@@ -13,18 +13,17 @@ import base64
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conformance"))
 import cdp  # noqa: E402
 import conformance  # noqa: E402
 from page_server import serve  # noqa: E402
+from png_read import read_png  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 START = "2024-05-17 10:09:00"
@@ -36,61 +35,6 @@ VIEW_W, VIEW_H = 1280, 960  # a whole-number enlargement of both screens at 4:3
 
 
 # -- horavant-sim's shots
-
-def read_png(path):
-    """Width, height and RGB bytes of a non-interlaced PNG: 8-bit RGB, or a palette
-    picture of 1, 2, 4 or 8 bits a pixel."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat, width, height, depth, colour, plte = 8, b"", 0, 0, 8, 2, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert interlace == 0 and ((depth == 8 and colour == 2) or colour == 3), \
-                f"{path}: neither 8-bit RGB nor a palette"
-        elif kind == b"PLTE":
-            plte = body
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    bpp = 3 if colour == 2 else 1  # bytes a filter looks back
-    stride = (width * 3) if colour == 2 else (width * depth + 7) // 8
-    rows = []
-    prev = bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    if colour == 2:
-        return width, height, b"".join(rows)
-    out = bytearray()
-    per_byte, mask = 8 // depth, (1 << depth) - 1
-    for line in rows:
-        for x in range(width):
-            shift = 8 - depth * (x % per_byte + 1)
-            index = (line[x // per_byte] >> shift) & mask
-            out += plte[3 * index:3 * index + 3]
-    return width, height, bytes(out)
-
 
 def write_ppm(path, width, height, rgb):
     with open(path, "wb") as f:
