@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
+#include "host/sdl/sdl_compose_cache.hpp"
 #include "host/sdl/sdl_dbus.hpp"
 #include "sdl/process.hpp"
 #include "temp_dir.hpp"
@@ -98,6 +100,42 @@ TEST(SdlOutside, NoSessionBusIsHiddenOnlyWhereNoDbusLaunchCouldFindOne) {
       ASSERT_NE(got, nullptr);
       EXPECT_STREQ(got, c.want);
     }
+  }
+}
+
+// libX11 keeps a compiled Compose table only for an ordinary user and only where asked;
+// whatever the user chose stays as it is.
+TEST(SdlOutside, TheComposeTableIsKeptAmongTheUsersCachesUnlessTheUserChose) {
+  struct Case {
+    const char* what;
+    uid_t uid, euid;
+    std::map<std::string, std::string> env;
+    bool own_compose_cache;  // ~/.compose-cache is there
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a user", 1000, 1000, {{"HOME", "/home/u"}}, false, "/home/u/.cache/horavant/compose"},
+      {"a cache home", 1000, 1000, {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "/c"}}, false, "/c/horavant/compose"},
+      {"a relative cache home", 1000, 1000, {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "c"}}, false,
+       "/home/u/.cache/horavant/compose"},
+      {"an empty cache home", 1000, 1000, {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", ""}}, false,
+       "/home/u/.cache/horavant/compose"},
+      {"the user's own folder", 1000, 1000, {{"HOME", "/home/u"}, {"XCOMPOSECACHE", "/x"}}, false, ""},
+      {"libX11's folder in the home", 1000, 1000, {{"HOME", "/home/u"}}, true, ""},
+      {"root", 0, 0, {{"HOME", "/root"}}, false, ""},
+      {"set-id", 1000, 0, {{"HOME", "/home/u"}}, false, ""},
+      {"no home", 1000, 1000, {}, false, ""},
+      {"a relative home", 1000, 1000, {{"HOME", "u"}}, false, ""},
+      {"an = in the path", 1000, 1000, {{"HOME", "/home/a=b"}}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto env = [&](const char* name) -> const char* {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    const auto is_folder = [&](const std::string& path) { return c.own_compose_cache && path == "/home/u/.compose-cache"; };
+    EXPECT_EQ(compose_cache_folder(c.uid, c.euid, 1000, 1000, env, is_folder), c.want);
   }
 }
 

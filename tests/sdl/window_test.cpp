@@ -1,13 +1,19 @@
 // The real window under a private X server: the picture, keys typed with xdotool,
 // mouse clicks, resizing, closing and signals.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <memory>
 
 #include "host/letterbox.hpp"
 #include "seam/framebuffer.hpp"
 #include "sdl/x_server.hpp"
+#include "temp_dir.hpp"
 
 namespace hv::test {
 namespace {
@@ -21,6 +27,8 @@ class XWindowTest : public ::testing::Test {
   static std::unique_ptr<XServer> server;
 
   std::string xdotool(const std::vector<std::string>& args) const { return server->xdotool(args); }
+  // Starts the window program (behind the command as, if any) and types dead keys.
+  void expect_dead_keys_compose(const std::vector<std::string>& as, const EnvChanges& more) const;
   // Presses and releases a button at a window position; the probe reports each change.
   void click(Child& probe, unsigned long win, int x, int y, int button, const std::string& at) const {
     xdotool({"mousemove", "--window", std::to_string(win), std::to_string(x), std::to_string(y), "mousedown",
@@ -126,10 +134,13 @@ TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
 // Dead keys compose as the desktop composes them, by the locale's table: the letter
 // with the scan code of the key that ended it. A key that makes no pair with the dead
 // key is swallowed with it; the space types the accent itself.
-TEST_F(XWindowTest, DeadKeysTypeTheComposedLetter) {
+void XWindowTest::expect_dead_keys_compose(const std::vector<std::string>& as, const EnvChanges& more) const {
   EnvChanges env = server->env();
   env.emplace_back("LC_ALL", "C.UTF-8");  // the table comes with the locale
-  Child probe({HV_SDL_PROBE, "window"}, env);
+  env.insert(env.end(), more.begin(), more.end());
+  std::vector<std::string> argv = as;
+  argv.insert(argv.end(), {HV_SDL_PROBE, "window"});
+  Child probe(argv, env);
   ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
   const unsigned long win = server->horavant_window();
   ASSERT_NE(win, 0u);
@@ -153,6 +164,39 @@ TEST_F(XWindowTest, DeadKeysTypeTheComposedLetter) {
   xdotool({"key", "q"});
   EXPECT_EQ(probe.line(5000), "key 113 16 71");
   EXPECT_EQ(probe.wait(5000), 0) << probe.err();
+}
+
+TEST_F(XWindowTest, DeadKeysTypeTheComposedLetter) { expect_dead_keys_compose({}, {}); }
+
+// An ordinary user's table is compiled once, into the user's caches, and the next start
+// composes from the compiled copy. (libX11 keeps none for root: as root the test runs
+// as nobody.)
+TEST_F(XWindowTest, AUsersComposeTableIsCompiledOnceAndComposesFromThen) {
+  const TestDir home;
+  std::vector<std::string> as;
+  if (geteuid() == 0) {
+    const passwd* pw = getpwnam("nobody");
+    if (pw == nullptr) GTEST_SKIP() << "no user nobody to run as";
+    ASSERT_EQ(chown(home.path().c_str(), pw->pw_uid, pw->pw_gid), 0);
+    as = {"setpriv", "--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
+          "--clear-groups", "--"};
+  }
+  const EnvChanges env = {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}, {"XCOMPOSECACHE", std::nullopt}};
+  const std::filesystem::path folder = home.path() / ".cache/horavant/compose";
+  const auto compiled = [&] {
+    std::vector<std::pair<std::string, std::filesystem::file_time_type>> files;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(folder, ec)) files.emplace_back(f.path().string(), f.last_write_time());
+    return files;
+  };
+  expect_dead_keys_compose(as, env);
+  const auto first = compiled();
+  ASSERT_EQ(first.size(), 1u) << "nothing compiled in " << folder;
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  expect_dead_keys_compose(as, env);
+  EXPECT_EQ(compiled(), first) << "compiled again";
 }
 
 TEST_F(XWindowTest, SystemPointerIsShownOnlyWhileTheProgramShowsIt) {

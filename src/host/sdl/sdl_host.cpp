@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/calendar.hpp"
+#include "host/sdl/sdl_compose_cache.hpp"
 #include "host/sdl/sdl_dbus.hpp"
 #include "host/sdl/sdl_keys.hpp"
 #include "host/sdl/sdl_signals.hpp"
@@ -253,6 +254,7 @@ SdlHost::SdlHost(AppIdentity identity) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, identity.name.c_str());
   impl_ = std::make_unique<Impl>(std::move(identity));
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  keep_compose_table_compiled();
   hide_silent_buses(impl_->identity.name);
   SDL_Init(0);
   Impl::live = impl_.get();
