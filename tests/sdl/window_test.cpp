@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include <memory>
@@ -28,7 +30,8 @@ class XWindowTest : public ::testing::Test {
 
   std::string xdotool(const std::vector<std::string>& args) const { return server->xdotool(args); }
   // Starts the window program (behind the command as, if any) and types dead keys.
-  void expect_dead_keys_compose(const std::vector<std::string>& as, const EnvChanges& more) const;
+  void expect_dead_keys_compose(const std::vector<std::string>& as, const EnvChanges& more,
+                                const std::string& probe_path = HV_SDL_PROBE) const;
   // Presses and releases a button at a window position; the probe reports each change.
   void click(Child& probe, unsigned long win, int x, int y, int button, const std::string& at) const {
     xdotool({"mousemove", "--window", std::to_string(win), std::to_string(x), std::to_string(y), "mousedown",
@@ -134,12 +137,13 @@ TEST_F(XWindowTest, PictureKeysAndMouseInBothModes) {
 // Dead keys compose as the desktop composes them, by the locale's table: the letter
 // with the scan code of the key that ended it. A key that makes no pair with the dead
 // key is swallowed with it; the space types the accent itself.
-void XWindowTest::expect_dead_keys_compose(const std::vector<std::string>& as, const EnvChanges& more) const {
+void XWindowTest::expect_dead_keys_compose(const std::vector<std::string>& as, const EnvChanges& more,
+                                           const std::string& probe_path) const {
   EnvChanges env = server->env();
   env.emplace_back("LC_ALL", "C.UTF-8");  // the table comes with the locale
   env.insert(env.end(), more.begin(), more.end());
   std::vector<std::string> argv = as;
-  argv.insert(argv.end(), {HV_SDL_PROBE, "window"});
+  argv.insert(argv.end(), {probe_path, "window"});
   Child probe(argv, env);
   ASSERT_EQ(probe.line(10000), "ready 350") << probe.err();
   const unsigned long win = server->horavant_window();
@@ -174,14 +178,29 @@ TEST_F(XWindowTest, DeadKeysTypeTheComposedLetter) { expect_dead_keys_compose({}
 TEST_F(XWindowTest, AUsersComposeTableIsCompiledOnceAndComposesFromThen) {
   const TestDir home;
   std::vector<std::string> as;
+  std::string probe = HV_SDL_PROBE;
+  EnvChanges env = {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}, {"XCOMPOSECACHE", std::nullopt}};
   if (geteuid() == 0) {
     const passwd* pw = getpwnam("nobody");
     if (pw == nullptr) GTEST_SKIP() << "no user nobody to run as";
     ASSERT_EQ(chown(home.path().c_str(), pw->pw_uid, pw->pw_gid), 0);
     as = {"setpriv", "--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
           "--clear-groups", "--"};
+    // The build may lie where nobody can look: the probe and the leak checker's list go along.
+    probe = home.file("probe");
+    std::filesystem::copy_file(HV_SDL_PROBE, probe);
+    if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
+      std::string options = lsan;
+      const std::size_t at = options.find("suppressions=");
+      if (at != std::string::npos) {
+        const std::size_t from = at + 13, to = std::min(options.find(':', from), options.size());
+        const std::string copy = home.file("lsan.supp");
+        std::filesystem::copy_file(options.substr(from, to - from), copy);
+        options.replace(from, to - from, copy);
+        env.emplace_back("LSAN_OPTIONS", options);
+      }
+    }
   }
-  const EnvChanges env = {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}, {"XCOMPOSECACHE", std::nullopt}};
   const std::filesystem::path folder = home.path() / ".cache/horavant/compose";
   const auto compiled = [&] {
     std::vector<std::pair<std::string, std::filesystem::file_time_type>> files;
@@ -189,13 +208,13 @@ TEST_F(XWindowTest, AUsersComposeTableIsCompiledOnceAndComposesFromThen) {
     for (const auto& f : std::filesystem::directory_iterator(folder, ec)) files.emplace_back(f.path().string(), f.last_write_time());
     return files;
   };
-  expect_dead_keys_compose(as, env);
+  expect_dead_keys_compose(as, env, probe);
   const auto first = compiled();
   ASSERT_EQ(first.size(), 1u) << "nothing compiled in " << folder;
   struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  expect_dead_keys_compose(as, env);
+  expect_dead_keys_compose(as, env, probe);
   EXPECT_EQ(compiled(), first) << "compiled again";
 }
 
