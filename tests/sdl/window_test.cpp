@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include <memory>
 
@@ -205,7 +206,9 @@ TEST_F(XWindowTest, AUsersComposeTableIsCompiledOnceAndComposesFromThen) {
   const auto compiled = [&] {
     std::vector<std::pair<std::string, std::filesystem::file_time_type>> files;
     std::error_code ec;
-    for (const auto& f : std::filesystem::directory_iterator(folder, ec)) files.emplace_back(f.path().string(), f.last_write_time());
+    const std::filesystem::directory_iterator listing(folder, ec);
+    std::transform(begin(listing), end(listing), std::back_inserter(files),
+                   [](const std::filesystem::directory_entry& f) { return std::pair(f.path().string(), f.last_write_time()); });
     return files;
   };
   expect_dead_keys_compose(as, env, probe);
