@@ -454,6 +454,9 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
       {"1 end\n", "--tones script-link.hvs script.hvs", "horavant-sim: script-link.hvs: cannot write the tones: it is the script\n"},
       {"1 end\n", "--tones ../" + dir_.filename().string() + "/script.hvs script-link.hvs",
        "horavant-sim: ../" + dir_.filename().string() + "/script.hvs: cannot write the tones: it is the script\n"},
+      {"1 shot script.hvs\n", "{S}", "{S}:1: cannot write the shot 'script.hvs': it is the script\n"},
+      {"1 key a\n2 shot ./script-link.hvs\n", "{S}",
+       "{S}:2: cannot write the shot './script-link.hvs': it is the script\n"},
       {"1 shot a.png\n2 shot b.png\n", "--tones ./b.png {S}",
        "horavant-sim: ./b.png: cannot write the tones: the shot on line 2 writes there too\n"},
       {"1 end\n", "--tones '' {S}", "horavant-sim: --tones needs a file name\n"},
@@ -462,6 +465,8 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
       {"1 end\n", "{S} --tones", "horavant-sim: --tones needs a value\n"},
       {"1 end\n", "--bogus {S}", "horavant-sim: unknown option '--bogus'\n"},
       {"1 end\n", "{S} {S}", "horavant-sim: only one script, please\n"},
+      {"1 end\n", "-- {S} {S}", "horavant-sim: only one script, please\n"},
+      {"1 end\n", "-- -x.hvs", "horavant-sim: -x.hvs: cannot read the script: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     const std::string path = script(c.text);

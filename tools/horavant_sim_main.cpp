@@ -35,6 +35,7 @@ std::string help_text() {
          "  --tones FILE  write every tone sounded: start, end (s), pitch (Hz)\n"
          "  -h, --help    show this help and exit\n"
          "      --version show the name and version and exit\n"
+         "  --            what follows is the script, even if it begins with -\n"
          "\n"
          "SCRIPT is a file, or - for standard input: one command a line, TIME COMMAND,\n"
          "TIME in seconds since the start (12 or 12.5); # begins a comment.\n"
@@ -129,9 +130,22 @@ struct Shot {
 int main(int argc, char** argv) {
   hv::LocalTime start;
   std::string tones_path, script_path;
-  bool have_script = false, have_tones = false;
+  bool have_script = false, have_tones = false, options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (!options_ended && a == "--") {
+      options_ended = true;  // a script whose name begins with "-" follows
+      continue;
+    }
+    if (options_ended) {
+      if (have_script) {
+        std::fputs(usage, stderr);
+        return fail("only one script, please");
+      }
+      script_path = a;
+      have_script = true;
+      continue;
+    }
     if (hv::read_program_option(a, hv::start_options)) continue;
     if (a == "--start" || a == "--tones") {
       if (i + 1 == argc) {
@@ -189,22 +203,23 @@ int main(int argc, char** argv) {
   // Every file is checked before the run, so that no run of hours ends in a refusal.
   const std::string tones_name = hv::sim::escaped(tones_path, 4096);
   hv::sim::remove_temporaries_on_signals();
-  // The tones file must not replace the script or a shot of the same run.
-  if (have_tones) {
-    std::string tones_file;
+  // No file of the run replaces the script, nor the tones file a shot of the same run.
+  // (A name that cannot be resolved is said below, where its file is made.)
+  const auto final_name = [](const std::string& path) {
     try {
-      tones_file = hv::sim::final_name(tones_path);
+      return hv::sim::final_name(path);
     } catch (const hv::sim::WriteError&) {
-      // Said below, where the file is made.
+      return std::string();
     }
-    const auto same = [&tones_file](const std::string& path) {
-      try {
-        return !tones_file.empty() && hv::sim::final_name(path) == tones_file;
-      } catch (const hv::sim::WriteError&) {
-        return false;
-      }
-    };
-    if (script_path != "-" && same(script_path)) {
+  };
+  const std::string script_file = script_path == "-" ? "" : final_name(script_path);
+  const auto is_script = [&](const std::string& path) {
+    return !script_file.empty() && final_name(path) == script_file;
+  };
+  if (have_tones) {
+    const std::string tones_file = final_name(tones_path);
+    const auto same = [&](const std::string& path) { return !tones_file.empty() && final_name(path) == tones_file; };
+    if (is_script(tones_path)) {
       return fail(tones_name + ": cannot write the tones: it is the script");
     }
     for (const hv::sim::Command& c : plan.commands) {
@@ -228,6 +243,7 @@ int main(int argc, char** argv) {
     } catch (const hv::sim::WriteError& e) {
       return fail(at_line(c.line) + "cannot write the shot " + hv::sim::in_quotes(c.file) + ": " + e.reason);
     }
+    if (is_script(c.file)) return fail(at_line(c.line) + "cannot write the shot " + hv::sim::in_quotes(c.file) + ": it is the script");
     shots.push_back(Shot{c.file, c.line, false});
   }
 
