@@ -385,6 +385,24 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileThatKeepsLinesAndNeverBlocks) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
 }
 
+// A trace that cannot take another line (here the file-size limit) ends with one line
+// on standard error; the program does not end by SIGXFSZ.
+TEST(SdlEnding, ATraceThatCannotBeWrittenEndsAndTheProgramGoesOn) {
+  XServer server;
+  HV_REQUIRE_X(server);
+  const TestDir temp;
+  const std::string file = temp.file("trace");
+  std::ofstream(file) << "full here\n";
+  EnvChanges env = server.env();
+  env.emplace_back("HORAVANT_TRACE", file);
+  Child probe({"prlimit", "--fsize=10", "--", HV_SDL_PROBE, "idle"}, env);
+  EXPECT_EQ(probe.line(5000), "ready") << probe.err();
+  kill(probe.pid(), SIGTERM);
+  EXPECT_EQ(probe.wait(2000), 143) << probe.err();
+  EXPECT_EQ(own_lines(probe.err()), "Horavant: HORAVANT_TRACE " + file + " cannot be written (File too large); the trace ends\n");
+  EXPECT_EQ(slurp(file), "full here\n");
+}
+
 // Every status the tests above see is one the manual lists, and the trace is described.
 TEST(SdlEnding, TheManualListsEveryExitStatusAndTheTrace) {
   const std::string page = slurp(HV_SOURCE_DIR "/man/horavant.1");

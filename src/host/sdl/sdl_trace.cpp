@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,9 +30,10 @@ bool kernel_file_system(int fd) {
 
 }  // namespace
 
-HostTrace::HostTrace(const std::string& program_name) {
+HostTrace::HostTrace(const std::string& program_name) : program_name_(program_name) {
   const char* path = std::getenv("HORAVANT_TRACE");
   if (path == nullptr || *path == '\0') return;
+  path_ = path;
   const auto not_plain = [&] {
     std::fprintf(stderr, "%s: HORAVANT_TRACE %s is not a plain file; no trace\n", program_name.c_str(), path);
   };
@@ -60,6 +63,22 @@ HostTrace::HostTrace(const std::string& program_name) {
   // Line buffered: a reader sees each line as it happens, and a killed program loses
   // nothing. At a few lines a second the write per line costs nothing measurable.
   std::setvbuf(file_, nullptr, _IOLBF, 4096);
+  // Past the file-size limit a write fails instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void HostTrace::line(const char* format, ...) {
+  if (file_ == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(file_, format, args);
+  va_end(args);
+  if (!std::ferror(file_)) return;
+  const int why = errno;
+  std::fclose(file_);
+  file_ = nullptr;
+  std::fprintf(stderr, "%s: HORAVANT_TRACE %s cannot be written (%s); the trace ends\n", program_name_.c_str(),
+               path_.c_str(), std::strerror(why));
 }
 
 HostTrace::~HostTrace() {
@@ -67,19 +86,15 @@ HostTrace::~HostTrace() {
 }
 
 void HostTrace::present(std::int64_t ns, std::int64_t pixels) {
-  if (file_ != nullptr) std::fprintf(file_, "present %lld %lld\n", static_cast<long long>(ns), static_cast<long long>(pixels));
+  line("present %lld %lld\n", static_cast<long long>(ns), static_cast<long long>(pixels));
 }
 
-void HostTrace::tone_on(std::int64_t ns, double hz) {
-  if (file_ != nullptr) std::fprintf(file_, "tone-on %lld %.3f\n", static_cast<long long>(ns), hz);
-}
+void HostTrace::tone_on(std::int64_t ns, double hz) { line("tone-on %lld %.3f\n", static_cast<long long>(ns), hz); }
 
-void HostTrace::tone_off(std::int64_t ns) {
-  if (file_ != nullptr) std::fprintf(file_, "tone-off %lld\n", static_cast<long long>(ns));
-}
+void HostTrace::tone_off(std::int64_t ns) { line("tone-off %lld\n", static_cast<long long>(ns)); }
 
 void HostTrace::underruns(std::int64_t ns, int total) {
-  if (file_ != nullptr) std::fprintf(file_, "underruns %lld %d\n", static_cast<long long>(ns), total);
+  line("underruns %lld %d\n", static_cast<long long>(ns), total);
 }
 
 }  // namespace hv

@@ -5,7 +5,8 @@
 // device N times in all. Off (one test per call) otherwise.
 // Only a plain file on a file system that keeps files is taken (not /proc or /sys),
 // opened without waiting; anything else is named once on standard error and the
-// trace stays off.
+// trace stays off. A line that cannot be written (a full disk, the file-size limit)
+// ends the trace the same way; the clock goes on.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ class HostTrace {
   void underruns(std::int64_t ns, int total);
 
  private:
+  void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  std::string program_name_, path_;
   std::FILE* file_ = nullptr;
 };
 
