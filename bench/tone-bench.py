@@ -37,6 +37,7 @@ Needs: pulseaudio and pulseaudio-utils (pulseaudio, pactl, parec).
 """
 import argparse
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -88,12 +89,16 @@ class Pulse:
     def __init__(self, tmp, plain=False):
         self.tmp = tmp
         self.socket = os.path.join(tmp, "native")
+        self.log = os.path.join(tmp, "server.log")
         self.env = {**os.environ, "HOME": tmp, "XDG_RUNTIME_DIR": tmp, "PULSE_RUNTIME_PATH": tmp,
                     "PULSE_SERVER": "unix:" + self.socket}
         priority = ["--high-priority=no", "--realtime=no"] if plain else ["--high-priority=yes", "--realtime=yes"]
+        # Its log, at the level that names each end of an underrun of a stream, on a
+        # clock from its start.
+        self.started_ns = time.monotonic_ns()
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disable-shm=yes", "--log-target=stderr", *priority,
+             "--disable-shm=yes", f"--log-target=file:{self.log}", "--log-level=debug", "--log-time=1", *priority,
              "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
              "-L", f"module-null-sink sink_name=hv rate={RATE} channels=1"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -112,6 +117,36 @@ class Pulse:
             self.proc.wait(5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+
+    def underruns(self, windows):
+        """The server's underruns of the program's streams in each (t0, t1) window: the
+        times a stream's queue ran empty and its data came after, each seen in the log
+        as an end of underrun. A new stream has them while its first data arrives
+        (the log's clock counts whole milliseconds); those of its first 30 ms, the
+        server's buffer, are not counted. While a stream's queue is empty the sink plays
+        silence in its place, so each is heard, whatever the program did."""
+        counts = [0] * len(windows)
+        stream = None  # [when it was created, ends of underrun after its start]
+        streams = []
+        with open(self.log, errors="replace") as f:
+            for line in f:
+                m = re.match(r"\(\s*([\d.]+)\|", line)
+                if not m:
+                    continue
+                if "Created input" in line:
+                    stream = [self.started_ns + float(m.group(1)) * 1e9, 0]
+                    streams.append(stream)
+                elif "end of underrun" in line and stream is not None:
+                    if self.started_ns + float(m.group(1)) * 1e9 - stream[0] > 30e6:
+                        stream[1] += 1
+                elif "Freeing input" in line:
+                    stream = None
+        for created, ends in streams:
+            for i, (t0, t1) in enumerate(windows):
+                if t0 - 100e6 <= created <= t1 + 100e6:
+                    counts[i] += ends
+                    break
+        return counts
 
 
 class Recorder(threading.Thread):
@@ -138,6 +173,17 @@ class Recorder(threading.Thread):
     def stop(self):
         self.proc.terminate()
         self.join(5)
+
+    def lost_ms(self):
+        """How far the recording fell behind the monotonic clock from its first second
+        to its end: the sink's samples keep pace with it, so what is missing there was
+        lost on the way to the recorder. Its chunks come late by a few milliseconds,
+        the earliest of each stretch of a second is taken."""
+        def zero(i):
+            t, n = self.arrivals[i]
+            return min(t - n * 1e9 / RATE for t, n in self.arrivals[i:i + 200])
+        start = next(i for i, (_, n) in enumerate(self.arrivals) if n >= 2 * RATE)
+        return (zero(len(self.arrivals) - 200) - zero(start)) / 1e6
 
     def samples(self):
         return memoryview(bytes(self.data[:len(self.data) // 2 * 2])).cast("h")
@@ -265,7 +311,8 @@ def all_real_time(pid):
 
 def record(probe, runs, load, plain, everything_rt=False):
     """Plays the programs `runs` times with `load` busy loops; the recording, what was
-    played, and how the server was scheduled while it played."""
+    played (with the server's underruns of each run), and how the server was
+    scheduled while it played."""
     tmp = tempfile.mkdtemp(prefix="hv-tones-")
     pulse = Pulse(tmp, plain)
     rec = Recorder(pulse)
@@ -293,8 +340,9 @@ def record(probe, runs, load, plain, everything_rt=False):
             busy.stop()
         rec.stop()
         pulse.stop()
+        by_server = pulse.underruns([(t0, t1) for _, _, t0, t1, _ in played])
         shutil.rmtree(tmp, ignore_errors=True)
-    return rec, played, server
+    return rec, [run + (n,) for run, n in zip(played, by_server)], server
 
 
 def judge(rec, played, title):
@@ -306,7 +354,7 @@ def judge(rec, played, title):
     chime_spreads = []  # per chime: (spread of tones 2-34, spread of all 34, its first tone)
     opened = []  # (delay of the first tone, which run, how long the device took to open)
     dropouts = clicks = 0
-    for run, (program, tones, t0, t1, noticed) in enumerate(played):
+    for run, (program, tones, t0, t1, noticed, by_server) in enumerate(played):
         zero = rec.clock(t0, t1 + 300_000_000)
         at = lambda n: zero + n * 1e9 / RATE
         index = lambda ns: int((ns - zero) * RATE / 1e9)
@@ -314,7 +362,7 @@ def judge(rec, played, title):
         if program != "sweep":
             if len(found) != len(tones):
                 print(f"{program}: {len(found)} stretches of sound for {len(tones)} tones: a dropout "
-                      f"({noticed} noticed by the program)")
+                      f"({noticed} noticed by the program, {by_server} underruns in the server)")
                 dropouts += 1
                 continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
@@ -325,14 +373,16 @@ def judge(rec, played, title):
             continue
         if len(found) != 1:
             gaps = ", ".join(f"{(c - b) / RATE * 1e3:.1f} ms" for (_, b), (c, _) in zip(found, found[1:]))
-            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout ({noticed} noticed by the program)")
+            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout ({noticed} noticed by the program, "
+                  f"{by_server} underruns in the server)")
             dropouts += 1
             continue
         a, b = found[0]
         pitches = [t["hz"] for t in tones]
         off = half_waves_off(s, a + 2, b - 2, pitches)
         if off:
-            print(f"sweep: {off} half waves cut short or drawn out: a click ({noticed} noticed by the program)")
+            print(f"sweep: {off} half waves cut short or drawn out: a click ({noticed} noticed by the program, "
+                  f"{by_server} underruns in the server)")
             clicks += 1
         predicted = [a + (t["on_ns"] - tones[0]["on_ns"]) * RATE / 1e9 for t in tones]
         onsets = [a] + (changes(s, a, b, pitches, predicted) or [])
@@ -405,12 +455,13 @@ def judge(rec, played, title):
     delays = opening + open_already + in_sweep
     if delays:
         line("request to sound, every tone", delays)
-    sweeps = sum(1 for program, _, _, _, _ in played if program == "sweep")
+    sweeps = sum(1 for program, *_ in played if program == "sweep")
     print(f"{'underruns heard (dropouts, clicks)':50} {dropouts} dropouts, {clicks} chimes with clicks or breaks, "
           f"of {sweeps} chimes")
-    noticed = [n for _, _, _, _, n in played]
-    print(f"{'underruns the program noticed (its trace)':50} {sum(noticed)} in {sum(1 for n in noticed if n)} "
-          f"of {len(noticed)} runs")
+    for name, counts in (("underruns the program noticed (its trace)", [run[4] for run in played]),
+                         ("underruns of its stream in the server (its log)", [run[5] for run in played])):
+        print(f"{name:50} {sum(counts)} in {sum(1 for n in counts if n)} of {len(counts)} runs")
+    print(f"{'the recording against the clock':50} {rec.lost_ms():.2f} ms short (samples the recorder lost)")
     if dropouts or clicks:
         failed.append("underruns")
     return failed
