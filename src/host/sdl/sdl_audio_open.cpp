@@ -139,6 +139,10 @@ AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::int64_t now_ns)
 
 void AudioOpening::Task::run() {
   const std::set<pid_t> before = threads();
+  // The whole opening in real time where permitted: its many short waits on the sound
+  // server each wait again for a processor on a busy machine (a device that opens
+  // later than the latency puts the first tone late). What it starts is ordinary.
+  give_real_time(0);
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = 0;
   bool handed_over = false;
