@@ -23,8 +23,13 @@ more than 1 ms off the median are named.
 With --load N the same is measured again with N busy loops running beside the
 program; for each, the median, worst and spread of the delays, and the underruns
 heard: dropouts (a tone in pieces) and clicks (half waves cut short or drawn out
-inside the sweep), and those the program noticed itself (the "underruns" lines of
-its HORAVANT_TRACE). Run it under taskset to measure on fewer processors.
+inside the sweep), those the program noticed itself (the "underruns" lines of
+its HORAVANT_TRACE), and apart from both the server's underruns of the program's
+stream (its queue ran dry: from the server's log). A break heard where the server
+ran dry and the program's fills were on time is the server's, and is named so; so
+is an opening whose whole stream is late though the device opened within the
+latency. The recording is checked against the clock for samples the recorder
+lost. Run it under taskset to measure on fewer processors.
 
 The server is started as a desktop starts its own: asking for real-time and high
 priority, with the limits raised as far as allowed (as root, that is granted);
@@ -118,35 +123,41 @@ class Pulse:
         except subprocess.TimeoutExpired:
             self.proc.kill()
 
-    def underruns(self, windows):
-        """The server's underruns of the program's streams in each (t0, t1) window: the
-        times a stream's queue ran empty and its data came after, each seen in the log
-        as an end of underrun. A new stream has them while its first data arrives
-        (the log's clock counts whole milliseconds); those of its first 30 ms, the
-        server's buffer, are not counted. While a stream's queue is empty the sink plays
-        silence in its place, so each is heard, whatever the program did."""
-        counts = [0] * len(windows)
-        stream = None  # [when it was created, ends of underrun after its start]
+    def streams(self, windows):
+        """From the server's log, for each (t0, t1) window: its underruns of the
+        program's streams, and when the first stream began to play (None without one).
+        Each underrun shows as an end of underrun: the queue ran empty, and its data
+        came after, while the sink played silence in its place, so each is heard,
+        whatever the program did. A new stream has them while its first data arrives,
+        the first of them its start; those of its first 30 ms, the server's buffer, are
+        not counted. The log's clock counts whole milliseconds from the server's start."""
+        out = [[0, None] for _ in windows]
+        stream = None  # [created, began, ends of underrun after its start]
         streams = []
         with open(self.log, errors="replace") as f:
             for line in f:
                 m = re.match(r"\(\s*([\d.]+)\|", line)
                 if not m:
                     continue
+                at = self.started_ns + float(m.group(1)) * 1e9
                 if "Created input" in line:
-                    stream = [self.started_ns + float(m.group(1)) * 1e9, 0]
+                    stream = [at, None, 0]
                     streams.append(stream)
                 elif "end of underrun" in line and stream is not None:
-                    if self.started_ns + float(m.group(1)) * 1e9 - stream[0] > 30e6:
-                        stream[1] += 1
+                    if stream[1] is None:
+                        stream[1] = at
+                    elif at - stream[0] > 30e6:
+                        stream[2] += 1
                 elif "Freeing input" in line:
                     stream = None
-        for created, ends in streams:
+        for created, began, ends in streams:
             for i, (t0, t1) in enumerate(windows):
                 if t0 - 100e6 <= created <= t1 + 100e6:
-                    counts[i] += ends
+                    out[i][0] += ends
+                    if out[i][1] is None:
+                        out[i][1] = began
                     break
-        return counts
+        return out
 
 
 class Recorder(threading.Thread):
@@ -273,6 +284,16 @@ def open_ms(tone):
     return LATENCY_MS - tone["on_frame"] * 1e3 / RATE if tone["on_frame"] * 1e3 / RATE < LATENCY_MS - 1e-6 else LATENCY_MS
 
 
+def began_ms(tone, began):
+    """When the server began to play the stream, after the program's first fill (its
+    frame 0): from the server's log, to the millisecond and with the log's start as an
+    unknown offset; None where the device opened after the latency."""
+    if began is None or open_ms(tone) >= LATENCY_MS:
+        return None
+    first_fill = tone["on_ns"] + LATENCY_MS * 1e6 - tone["on_frame"] * 1e9 / RATE
+    return (began - first_fill) / 1e6
+
+
 def pit_hz(f):
     return PIT / (PIT // f)
 
@@ -311,7 +332,7 @@ def all_real_time(pid):
 
 def record(probe, runs, load, plain, everything_rt=False):
     """Plays the programs `runs` times with `load` busy loops; the recording, what was
-    played (with the server's underruns of each run), and how the server was
+    played (with the server's underruns of each run and when its stream began), and how the server was
     scheduled while it played."""
     tmp = tempfile.mkdtemp(prefix="hv-tones-")
     pulse = Pulse(tmp, plain)
@@ -340,9 +361,9 @@ def record(probe, runs, load, plain, everything_rt=False):
             busy.stop()
         rec.stop()
         pulse.stop()
-        by_server = pulse.underruns([(t0, t1) for _, _, t0, t1, _ in played])
+        by_server = pulse.streams([(t0, t1) for _, _, t0, t1, _ in played])
         shutil.rmtree(tmp, ignore_errors=True)
-    return rec, [run + (n,) for run, n in zip(played, by_server)], server
+    return rec, [run + tuple(n) for run, n in zip(played, by_server)], server
 
 
 def judge(rec, played, title):
@@ -354,7 +375,8 @@ def judge(rec, played, title):
     chime_spreads = []  # per chime: (spread of tones 2-34, spread of all 34, its first tone)
     opened = []  # (delay of the first tone, which run, how long the device took to open)
     dropouts = clicks = 0
-    for run, (program, tones, t0, t1, noticed, by_server) in enumerate(played):
+    heard = []  # (noticed by the program, underruns in the server) of each run heard broken
+    for run, (program, tones, t0, t1, noticed, by_server, began) in enumerate(played):
         zero = rec.clock(t0, t1 + 300_000_000)
         at = lambda n: zero + n * 1e9 / RATE
         index = lambda ns: int((ns - zero) * RATE / 1e9)
@@ -364,11 +386,12 @@ def judge(rec, played, title):
                 print(f"{program}: {len(found)} stretches of sound for {len(tones)} tones: a dropout "
                       f"({noticed} noticed by the program, {by_server} underruns in the server)")
                 dropouts += 1
+                heard.append((noticed, by_server))
                 continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
                 (opening if i == 0 else open_already).append((at(a) - t["on_ns"]) / 1e6)
                 if i == 0:
-                    opened.append((opening[-1], f"{program} {run // 3 + 1}", open_ms(t)))
+                    opened.append((opening[-1], f"{program} {run // 3 + 1}", open_ms(t), noticed, began_ms(t, began)))
                 length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
             continue
         if len(found) != 1:
@@ -376,6 +399,7 @@ def judge(rec, played, title):
             print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout ({noticed} noticed by the program, "
                   f"{by_server} underruns in the server)")
             dropouts += 1
+            heard.append((noticed, by_server))
             continue
         a, b = found[0]
         pitches = [t["hz"] for t in tones]
@@ -384,16 +408,19 @@ def judge(rec, played, title):
             print(f"sweep: {off} half waves cut short or drawn out: a click ({noticed} noticed by the program, "
                   f"{by_server} underruns in the server)")
             clicks += 1
+            heard.append((noticed, by_server))
         predicted = [a + (t["on_ns"] - tones[0]["on_ns"]) * RATE / 1e9 for t in tones]
         onsets = [a] + (changes(s, a, b, pitches, predicted) or [])
         if len(onsets) != len(tones):
-            print(f"sweep: {len(onsets)} onsets found for {len(tones)} tones: a break inside it")
+            print(f"sweep: {len(onsets)} onsets found for {len(tones)} tones: a break inside it ({noticed} noticed by "
+                  f"the program, {by_server} underruns in the server)")
             clicks += 1
+            heard.append((noticed, by_server))
             continue
         ends = onsets[1:] + [b + 1]
         first = (at(a) - tones[0]["on_ns"]) / 1e6
         opening.append(first)
-        opened.append((first, f"chime {run // 3 + 1}", open_ms(tones[0])))
+        opened.append((first, f"chime {run // 3 + 1}", open_ms(tones[0]), noticed, began_ms(tones[0], began)))
         inside = [(at(onsets[i]) - t["on_ns"]) / 1e6 for i, t in enumerate(tones) if i > 0]
         in_sweep += inside
         chime_spreads.append((max(inside) - min(inside), max(inside + [first]) - min(inside + [first])))
@@ -439,11 +466,25 @@ def judge(rec, played, title):
             failed.append("spread inside a chime")
     if opening:
         med = statistics.median(opening)
-        apart = [f"{name} {d - med:+.1f} (opened in {o:.1f})" if o < LATENCY_MS else f"{name} {d - med:+.1f} (opened late)"
-                 for d, name, o in opened if abs(d - med) > 1]
+        began = [b for *_, b in opened if b is not None]
+        began_med = statistics.median(began) if began else None
+
+        def why(o, noticed, b):
+            # Opened within the latency, the program placed its stream at the first fill;
+            # with its fills on time, a whole stream late began late in the server.
+            if o >= LATENCY_MS:
+                return "opened after the latency: the stream began again with the tone"
+            server = "" if b is None else f", the server began it {b - began_med:+.0f} ms off its median"
+            if noticed:
+                return f"opened in {o:.1f}; {noticed} underruns the program noticed{server}"
+            return f"opened in {o:.1f}; the program's fills on time{server}"
+        apart = [f"{name} {d - med:+.1f} ({why(o, n, b)})" for d, name, o, n, b in opened if abs(d - med) > 1]
         if apart:
             print(f"{'opens more than 1 ms off the median (ms)':50} {', '.join(apart)}")
-        took = [o for _, _, o in opened if o < LATENCY_MS]
+        if began:
+            print(f"{'the server began the stream, after the first fill':50} spread {max(began) - min(began):6.0f} ms "
+                  f"(its log's whole milliseconds; {len(began)} openings)")
+        took = [o for _, _, o, _, _ in opened if o < LATENCY_MS]
         late = len(opened) - len(took)
         if took:
             print(f"{'device opened, request to first fill':50} median {statistics.median(took):6.2f}  worst "
@@ -458,6 +499,10 @@ def judge(rec, played, title):
     sweeps = sum(1 for program, *_ in played if program == "sweep")
     print(f"{'underruns heard (dropouts, clicks)':50} {dropouts} dropouts, {clicks} chimes with clicks or breaks, "
           f"of {sweeps} chimes")
+    if heard:
+        server = sum(1 for n, b in heard if b and not n)
+        print(f"{'of them, the server ran dry with the fills on time':50} {server} of {len(heard)} (the server's side, "
+              "not the program's)")
     for name, counts in (("underruns the program noticed (its trace)", [run[4] for run in played]),
                          ("underruns of its stream in the server (its log)", [run[5] for run in played])):
         print(f"{name:50} {sum(counts)} in {sum(1 for n in counts if n)} of {len(counts)} runs")
