@@ -129,8 +129,8 @@ class Pulse:
         Each underrun shows as an end of underrun: the queue ran empty, and its data
         came after, while the sink played silence in its place, so each is heard,
         whatever the program did. A new stream has them while its first data arrives,
-        the first of them its start; those of its first 30 ms, the server's buffer, are
-        not counted. The log's clock counts whole milliseconds from the server's start."""
+        the first of them its start; those within 30 ms of it, the server's buffer,
+        are not counted. The log's clock counts whole milliseconds from the server's start."""
         out = [[0, None] for _ in windows]
         stream = None  # [created, began, ends of underrun after its start]
         streams = []
@@ -146,7 +146,7 @@ class Pulse:
                 elif "end of underrun" in line and stream is not None:
                     if stream[1] is None:
                         stream[1] = at
-                    elif at - stream[0] > 30e6:
+                    elif at - stream[1] > 30e6:
                         stream[2] += 1
                 elif "Freeing input" in line:
                     stream = None
@@ -215,16 +215,29 @@ def play(probe, program, pulse):
     out = subprocess.run([probe, program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                          text=True, check=True).stdout
     noticed = 0
+    asked = []  # when the program switched each tone on
     with open(trace) as f:
         for line in f:
             w = line.split()
             if w and w[0] == "underruns":
                 noticed = int(w[2])
+            if w and w[0] == "tone-on":
+                asked.append(int(w[1]))
     tones = []
     for line in out.splitlines():
         w = line.split()
         if w and w[0] == "tone":
             tones.append({"hz": float(w[3]), "on_ns": int(w[4]), "off_ns": int(w[5]), "on_frame": float(w[1])})
+    # A device that opened after the latency begins its stream again with the tone then
+    # on, which the speaker records as switched on then: its delay counts from the
+    # program's own switch, and the tones before it went unheard.
+    for t in tones:
+        t["asked_ns"] = t["on_ns"]
+    if tones:
+        before = [ns for ns in asked if ns <= tones[0]["on_ns"]]
+        if before:
+            tones[0]["asked_ns"] = before[-1]
+        tones[0]["unheard"] = max(0, len(before) - 1)
     return tones, noticed
 
 
@@ -281,7 +294,10 @@ LATENCY_MS = 42
 
 
 def open_ms(tone):
-    return LATENCY_MS - tone["on_frame"] * 1e3 / RATE if tone["on_frame"] * 1e3 / RATE < LATENCY_MS - 1e-6 else LATENCY_MS
+    if tone["on_frame"] * 1e3 / RATE < LATENCY_MS - 1e-6:
+        return LATENCY_MS - tone["on_frame"] * 1e3 / RATE
+    # Later: the stream began again at the first fill, with the tone then on.
+    return max(LATENCY_MS, (tone["on_ns"] - tone.get("asked_ns", tone["on_ns"])) / 1e6)
 
 
 def began_ms(tone, began):
@@ -374,7 +390,7 @@ def judge(rec, played, title):
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
     chime_spreads = []  # per chime: (spread of tones 2-34, spread of all 34, its first tone)
     opened = []  # (delay of the first tone, which run, how long the device took to open)
-    dropouts = clicks = 0
+    dropouts = clicks = unheard = 0
     heard = []  # (noticed by the program, underruns in the server) of each run heard broken
     for run, (program, tones, t0, t1, noticed, by_server, began) in enumerate(played):
         zero = rec.clock(t0, t1 + 300_000_000)
@@ -389,9 +405,10 @@ def judge(rec, played, title):
                 heard.append((noticed, by_server))
                 continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
-                (opening if i == 0 else open_already).append((at(a) - t["on_ns"]) / 1e6)
+                (opening if i == 0 else open_already).append((at(a) - t["asked_ns"]) / 1e6)
                 if i == 0:
                     opened.append((opening[-1], f"{program} {run // 3 + 1}", open_ms(t), noticed, began_ms(t, began)))
+                    unheard += t.get("unheard", 0)
                 length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
             continue
         if len(found) != 1:
@@ -418,9 +435,10 @@ def judge(rec, played, title):
             heard.append((noticed, by_server))
             continue
         ends = onsets[1:] + [b + 1]
-        first = (at(a) - tones[0]["on_ns"]) / 1e6
+        first = (at(a) - tones[0]["asked_ns"]) / 1e6
         opening.append(first)
         opened.append((first, f"chime {run // 3 + 1}", open_ms(tones[0]), noticed, began_ms(tones[0], began)))
+        unheard += tones[0].get("unheard", 0)
         inside = [(at(onsets[i]) - t["on_ns"]) / 1e6 for i, t in enumerate(tones) if i > 0]
         in_sweep += inside
         chime_spreads.append((max(inside) - min(inside), max(inside + [first]) - min(inside + [first])))
@@ -473,7 +491,7 @@ def judge(rec, played, title):
             # Opened within the latency, the program placed its stream at the first fill;
             # with its fills on time, a whole stream late began late in the server.
             if o >= LATENCY_MS:
-                return "opened after the latency: the stream began again with the tone"
+                return f"opened in {o:.1f}, after the latency: the stream began again with the tone then on"
             server = "" if b is None else f", the server began it {b - began_med:+.0f} ms off its median"
             if noticed:
                 return f"opened in {o:.1f}; {noticed} underruns the program noticed{server}"
@@ -488,7 +506,8 @@ def judge(rec, played, title):
         late = len(opened) - len(took)
         if took:
             print(f"{'device opened, request to first fill':50} median {statistics.median(took):6.2f}  worst "
-                  f"{max(took):6.2f} ms; {late} of {len(opened)} later than the latency (the stream started again)")
+                  f"{max(took):6.2f} ms; {late} of {len(opened)} later than the latency (the stream started again; "
+                  f"{unheard} tones went by unheard before it)")
     if opening and in_sweep:
         print(f"{'first tone against the tones inside, medians':50} {statistics.median(opening) - statistics.median(in_sweep):+6.2f} ms")
     line("isolated tone length against the request", length_err, 1)
