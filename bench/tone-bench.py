@@ -23,8 +23,13 @@ more than 1 ms off the median are named.
 With --load N the same is measured again with N busy loops running beside the
 program; for each, the median, worst and spread of the delays, and the underruns
 heard: dropouts (a tone in pieces) and clicks (half waves cut short or drawn out
-inside the sweep), and those the program noticed itself (the "underruns" lines of
-its HORAVANT_TRACE). Run it under taskset to measure on fewer processors.
+inside the sweep), those the program noticed itself (the "underruns" lines of
+its HORAVANT_TRACE), and apart from both the server's underruns of the program's
+stream (its queue ran dry: from the server's log). A break heard where the server
+ran dry and the program's fills were on time is the server's, and is named so; so
+is an opening whose whole stream is late though the device opened within the
+latency. The recording is checked against the clock for samples the recorder
+lost. Run it under taskset to measure on fewer processors.
 
 The server is started as a desktop starts its own: asking for real-time and high
 priority, with the limits raised as far as allowed (as root, that is granted);
@@ -37,6 +42,7 @@ Needs: pulseaudio and pulseaudio-utils (pulseaudio, pactl, parec).
 """
 import argparse
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -88,12 +94,16 @@ class Pulse:
     def __init__(self, tmp, plain=False):
         self.tmp = tmp
         self.socket = os.path.join(tmp, "native")
+        self.log = os.path.join(tmp, "server.log")
         self.env = {**os.environ, "HOME": tmp, "XDG_RUNTIME_DIR": tmp, "PULSE_RUNTIME_PATH": tmp,
                     "PULSE_SERVER": "unix:" + self.socket}
         priority = ["--high-priority=no", "--realtime=no"] if plain else ["--high-priority=yes", "--realtime=yes"]
+        # Its log, at the level that names each end of an underrun of a stream, on a
+        # clock from its start.
+        self.started_ns = time.monotonic_ns()
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disable-shm=yes", "--log-target=stderr", *priority,
+             "--disable-shm=yes", f"--log-target=file:{self.log}", "--log-level=debug", "--log-time=1", *priority,
              "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
              "-L", f"module-null-sink sink_name=hv rate={RATE} channels=1"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -112,6 +122,42 @@ class Pulse:
             self.proc.wait(5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+
+    def streams(self, windows):
+        """From the server's log, for each (t0, t1) window: its underruns of the
+        program's streams, and when the first stream began to play (None without one).
+        Each underrun shows as an end of underrun: the queue ran empty, and its data
+        came after, while the sink played silence in its place, so each is heard,
+        whatever the program did. A new stream has them while its first data arrives,
+        the first of them its start; those within 30 ms of it, the server's buffer,
+        are not counted. The log's clock counts whole milliseconds from the server's start."""
+        out = [[0, None] for _ in windows]
+        stream = None  # [created, began, ends of underrun after its start]
+        streams = []
+        with open(self.log, errors="replace") as f:
+            for line in f:
+                m = re.match(r"\(\s*([\d.]+)\|", line)
+                if not m:
+                    continue
+                at = self.started_ns + float(m.group(1)) * 1e9
+                if "Created input" in line:
+                    stream = [at, None, 0]
+                    streams.append(stream)
+                elif "end of underrun" in line and stream is not None:
+                    if stream[1] is None:
+                        stream[1] = at
+                    elif at - stream[1] > 30e6:
+                        stream[2] += 1
+                elif "Freeing input" in line:
+                    stream = None
+        for created, began, ends in streams:
+            for i, (t0, t1) in enumerate(windows):
+                if t0 - 100e6 <= created <= t1 + 100e6:
+                    out[i][0] += ends
+                    if out[i][1] is None:
+                        out[i][1] = began
+                    break
+        return out
 
 
 class Recorder(threading.Thread):
@@ -139,6 +185,17 @@ class Recorder(threading.Thread):
         self.proc.terminate()
         self.join(5)
 
+    def lost_ms(self):
+        """How far the recording fell behind the monotonic clock from its first second
+        to its end: the sink's samples keep pace with it, so what is missing there was
+        lost on the way to the recorder. Its chunks come late by a few milliseconds,
+        the earliest of each stretch of a second is taken."""
+        def zero(i):
+            t, n = self.arrivals[i]
+            return min(t - n * 1e9 / RATE for t, n in self.arrivals[i:i + 200])
+        start = next(i for i, (_, n) in enumerate(self.arrivals) if n >= 2 * RATE)
+        return (zero(len(self.arrivals) - 200) - zero(start)) / 1e6
+
     def samples(self):
         return memoryview(bytes(self.data[:len(self.data) // 2 * 2])).cast("h")
 
@@ -158,16 +215,29 @@ def play(probe, program, pulse):
     out = subprocess.run([probe, program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                          text=True, check=True).stdout
     noticed = 0
+    asked = []  # when the program switched each tone on
     with open(trace) as f:
         for line in f:
             w = line.split()
             if w and w[0] == "underruns":
                 noticed = int(w[2])
+            if w and w[0] == "tone-on":
+                asked.append(int(w[1]))
     tones = []
     for line in out.splitlines():
         w = line.split()
         if w and w[0] == "tone":
             tones.append({"hz": float(w[3]), "on_ns": int(w[4]), "off_ns": int(w[5]), "on_frame": float(w[1])})
+    # A device that opened after the latency begins its stream again with the tone then
+    # on, which the speaker records as switched on then: its delay counts from the
+    # program's own switch, and the tones before it went unheard.
+    for t in tones:
+        t["asked_ns"] = t["on_ns"]
+    if tones:
+        before = [ns for ns in asked if ns <= tones[0]["on_ns"]]
+        if before:
+            tones[0]["asked_ns"] = before[-1]
+        tones[0]["unheard"] = max(0, len(before) - 1)
     return tones, noticed
 
 
@@ -224,7 +294,20 @@ LATENCY_MS = 42
 
 
 def open_ms(tone):
-    return LATENCY_MS - tone["on_frame"] * 1e3 / RATE if tone["on_frame"] * 1e3 / RATE < LATENCY_MS - 1e-6 else LATENCY_MS
+    if tone["on_frame"] * 1e3 / RATE < LATENCY_MS - 1e-6:
+        return LATENCY_MS - tone["on_frame"] * 1e3 / RATE
+    # Later: the stream began again at the first fill, with the tone then on.
+    return max(LATENCY_MS, (tone["on_ns"] - tone.get("asked_ns", tone["on_ns"])) / 1e6)
+
+
+def began_ms(tone, began):
+    """When the server began to play the stream, after the program's first fill (its
+    frame 0): from the server's log, to the millisecond and with the log's start as an
+    unknown offset; None where the device opened after the latency."""
+    if began is None or open_ms(tone) >= LATENCY_MS:
+        return None
+    first_fill = tone["on_ns"] + LATENCY_MS * 1e6 - tone["on_frame"] * 1e9 / RATE
+    return (began - first_fill) / 1e6
 
 
 def pit_hz(f):
@@ -265,7 +348,8 @@ def all_real_time(pid):
 
 def record(probe, runs, load, plain, everything_rt=False):
     """Plays the programs `runs` times with `load` busy loops; the recording, what was
-    played, and how the server was scheduled while it played."""
+    played (with the server's underruns of each run and when its stream began), and how the server was
+    scheduled while it played."""
     tmp = tempfile.mkdtemp(prefix="hv-tones-")
     pulse = Pulse(tmp, plain)
     rec = Recorder(pulse)
@@ -293,8 +377,9 @@ def record(probe, runs, load, plain, everything_rt=False):
             busy.stop()
         rec.stop()
         pulse.stop()
+        by_server = pulse.streams([(t0, t1) for _, _, t0, t1, _ in played])
         shutil.rmtree(tmp, ignore_errors=True)
-    return rec, played, server
+    return rec, [run + tuple(n) for run, n in zip(played, by_server)], server
 
 
 def judge(rec, played, title):
@@ -305,8 +390,9 @@ def judge(rec, played, title):
     opening, open_already, in_sweep, length_err, sweep_len_err = [], [], [], [], []
     chime_spreads = []  # per chime: (spread of tones 2-34, spread of all 34, its first tone)
     opened = []  # (delay of the first tone, which run, how long the device took to open)
-    dropouts = clicks = 0
-    for run, (program, tones, t0, t1, noticed) in enumerate(played):
+    dropouts = clicks = unheard = 0
+    heard = []  # (noticed by the program, underruns in the server) of each run heard broken
+    for run, (program, tones, t0, t1, noticed, by_server, began) in enumerate(played):
         zero = rec.clock(t0, t1 + 300_000_000)
         at = lambda n: zero + n * 1e9 / RATE
         index = lambda ns: int((ns - zero) * RATE / 1e9)
@@ -314,36 +400,45 @@ def judge(rec, played, title):
         if program != "sweep":
             if len(found) != len(tones):
                 print(f"{program}: {len(found)} stretches of sound for {len(tones)} tones: a dropout "
-                      f"({noticed} noticed by the program)")
+                      f"({noticed} noticed by the program, {by_server} underruns in the server)")
                 dropouts += 1
+                heard.append((noticed, by_server))
                 continue
             for i, ((a, b), t) in enumerate(zip(found, tones)):
-                (opening if i == 0 else open_already).append((at(a) - t["on_ns"]) / 1e6)
+                (opening if i == 0 else open_already).append((at(a) - t["asked_ns"]) / 1e6)
                 if i == 0:
-                    opened.append((opening[-1], f"{program} {run // 3 + 1}", open_ms(t)))
+                    opened.append((opening[-1], f"{program} {run // 3 + 1}", open_ms(t), noticed, began_ms(t, began)))
+                    unheard += t.get("unheard", 0)
                 length_err.append(abs((b - a + 1) / RATE * 1e3 - (t["off_ns"] - t["on_ns"]) / 1e6))
             continue
         if len(found) != 1:
             gaps = ", ".join(f"{(c - b) / RATE * 1e3:.1f} ms" for (_, b), (c, _) in zip(found, found[1:]))
-            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout ({noticed} noticed by the program)")
+            print(f"sweep: {len(found)} stretches of sound, gaps of {gaps}: a dropout ({noticed} noticed by the program, "
+                  f"{by_server} underruns in the server)")
             dropouts += 1
+            heard.append((noticed, by_server))
             continue
         a, b = found[0]
         pitches = [t["hz"] for t in tones]
         off = half_waves_off(s, a + 2, b - 2, pitches)
         if off:
-            print(f"sweep: {off} half waves cut short or drawn out: a click ({noticed} noticed by the program)")
+            print(f"sweep: {off} half waves cut short or drawn out: a click ({noticed} noticed by the program, "
+                  f"{by_server} underruns in the server)")
             clicks += 1
+            heard.append((noticed, by_server))
         predicted = [a + (t["on_ns"] - tones[0]["on_ns"]) * RATE / 1e9 for t in tones]
         onsets = [a] + (changes(s, a, b, pitches, predicted) or [])
         if len(onsets) != len(tones):
-            print(f"sweep: {len(onsets)} onsets found for {len(tones)} tones: a break inside it")
+            print(f"sweep: {len(onsets)} onsets found for {len(tones)} tones: a break inside it ({noticed} noticed by "
+                  f"the program, {by_server} underruns in the server)")
             clicks += 1
+            heard.append((noticed, by_server))
             continue
         ends = onsets[1:] + [b + 1]
-        first = (at(a) - tones[0]["on_ns"]) / 1e6
+        first = (at(a) - tones[0]["asked_ns"]) / 1e6
         opening.append(first)
-        opened.append((first, f"chime {run // 3 + 1}", open_ms(tones[0])))
+        opened.append((first, f"chime {run // 3 + 1}", open_ms(tones[0]), noticed, began_ms(tones[0], began)))
+        unheard += tones[0].get("unheard", 0)
         inside = [(at(onsets[i]) - t["on_ns"]) / 1e6 for i, t in enumerate(tones) if i > 0]
         in_sweep += inside
         chime_spreads.append((max(inside) - min(inside), max(inside + [first]) - min(inside + [first])))
@@ -389,15 +484,30 @@ def judge(rec, played, title):
             failed.append("spread inside a chime")
     if opening:
         med = statistics.median(opening)
-        apart = [f"{name} {d - med:+.1f} (opened in {o:.1f})" if o < LATENCY_MS else f"{name} {d - med:+.1f} (opened late)"
-                 for d, name, o in opened if abs(d - med) > 1]
+        began = [b for *_, b in opened if b is not None]
+        began_med = statistics.median(began) if began else None
+
+        def why(o, noticed, b):
+            # Opened within the latency, the program placed its stream at the first fill;
+            # with its fills on time, a whole stream late began late in the server.
+            if o >= LATENCY_MS:
+                return f"opened in {o:.1f}, after the latency: the stream began again with the tone then on"
+            server = "" if b is None else f", the server began it {b - began_med:+.0f} ms off its median"
+            if noticed:
+                return f"opened in {o:.1f}; {noticed} underruns the program noticed{server}"
+            return f"opened in {o:.1f}; the program's fills on time{server}"
+        apart = [f"{name} {d - med:+.1f} ({why(o, n, b)})" for d, name, o, n, b in opened if abs(d - med) > 1]
         if apart:
             print(f"{'opens more than 1 ms off the median (ms)':50} {', '.join(apart)}")
-        took = [o for _, _, o in opened if o < LATENCY_MS]
+        if began:
+            print(f"{'the server began the stream, after the first fill':50} spread {max(began) - min(began):6.0f} ms "
+                  f"(its log's whole milliseconds; {len(began)} openings)")
+        took = [o for _, _, o, _, _ in opened if o < LATENCY_MS]
         late = len(opened) - len(took)
         if took:
             print(f"{'device opened, request to first fill':50} median {statistics.median(took):6.2f}  worst "
-                  f"{max(took):6.2f} ms; {late} of {len(opened)} later than the latency (the stream started again)")
+                  f"{max(took):6.2f} ms; {late} of {len(opened)} later than the latency (the stream started again; "
+                  f"{unheard} tones went by unheard before it)")
     if opening and in_sweep:
         print(f"{'first tone against the tones inside, medians':50} {statistics.median(opening) - statistics.median(in_sweep):+6.2f} ms")
     line("isolated tone length against the request", length_err, 1)
@@ -405,12 +515,17 @@ def judge(rec, played, title):
     delays = opening + open_already + in_sweep
     if delays:
         line("request to sound, every tone", delays)
-    sweeps = sum(1 for program, _, _, _, _ in played if program == "sweep")
+    sweeps = sum(1 for program, *_ in played if program == "sweep")
     print(f"{'underruns heard (dropouts, clicks)':50} {dropouts} dropouts, {clicks} chimes with clicks or breaks, "
           f"of {sweeps} chimes")
-    noticed = [n for _, _, _, _, n in played]
-    print(f"{'underruns the program noticed (its trace)':50} {sum(noticed)} in {sum(1 for n in noticed if n)} "
-          f"of {len(noticed)} runs")
+    if heard:
+        server = sum(1 for n, b in heard if b and not n)
+        print(f"{'of them, the server ran dry with the fills on time':50} {server} of {len(heard)} (the server's side, "
+              "not the program's)")
+    for name, counts in (("underruns the program noticed (its trace)", [run[4] for run in played]),
+                         ("underruns of its stream in the server (its log)", [run[5] for run in played])):
+        print(f"{name:50} {sum(counts)} in {sum(1 for n in counts if n)} of {len(counts)} runs")
+    print(f"{'the recording against the clock':50} {rec.lost_ms():.2f} ms short (samples the recorder lost)")
     if dropouts or clicks:
         failed.append("underruns")
     return failed

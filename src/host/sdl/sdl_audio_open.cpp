@@ -83,6 +83,41 @@ class StartBehindUs {
   bool pinned_ = false;
 };
 
+// A thread started meanwhile is born in real time where the system permits it: an
+// ordinary new thread on a busy machine first waits for a processor, several
+// milliseconds, before it could ask. The caller's own scheduling comes back after.
+class BornInRealTime {
+ public:
+  BornInRealTime() : policy_(sched_getscheduler(0)) {
+    if (policy_ != SCHED_OTHER || sched_getparam(0, &param_) != 0) return;
+    sched_param lowest{};
+    lowest.sched_priority = 1;
+    raised_ = sched_setscheduler(0, SCHED_RR, &lowest) == 0;
+  }
+  ~BornInRealTime() {
+    if (raised_) sched_setscheduler(0, policy_, &param_);
+  }
+  BornInRealTime(const BornInRealTime&) = delete;
+  BornInRealTime& operator=(const BornInRealTime&) = delete;
+
+ private:
+  int policy_;
+  sched_param param_{};
+  bool raised_ = false;
+};
+
+// The calling thread in real time where permitted, and what it starts ordinary.
+void keep_real_time_to_ourselves() {
+  const int policy = sched_getscheduler(0);
+  sched_param param{};
+  if (policy < 0 || sched_getparam(0, &param) != 0) return;
+  if (policy == SCHED_RR || policy == SCHED_FIFO) {
+    sched_setscheduler(0, policy | SCHED_RESET_ON_FORK, &param);
+  } else {
+    give_real_time(0);
+  }
+}
+
 std::string server_name(const std::string& driver) {
   if (driver == "pulseaudio") {
     const char* server = std::getenv("PULSE_SERVER");
@@ -116,14 +151,18 @@ AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::int64_t now_ns)
   opening_in_sdl = true;
   // One of SDL's own threads, whose share of SDL's thread-local state SDL frees.
   auto* task = new Task{shared_, want};
-  SDL_Thread* thread = SDL_CreateThread(
-      [](void* data) {
-        const std::unique_ptr<Task> t(static_cast<Task*>(data));
-        t->run();
-        opening_in_sdl = false;
-        return 0;
-      },
-      "audio open", task);
+  SDL_Thread* thread = nullptr;
+  {
+    const BornInRealTime urgent;
+    thread = SDL_CreateThread(
+        [](void* data) {
+          const std::unique_ptr<Task> t(static_cast<Task*>(data));
+          t->run();
+          opening_in_sdl = false;
+          return 0;
+        },
+        "audio open", task);
+  }
   if (thread != nullptr) {
     SDL_DetachThread(thread);
     return;
@@ -139,6 +178,11 @@ AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::int64_t now_ns)
 
 void AudioOpening::Task::run() {
   const std::set<pid_t> before = threads();
+  // The whole opening in real time where permitted (born so, see BornInRealTime): its
+  // many short waits on the sound server each wait again for a processor on a busy
+  // machine, and a device that opens later than the latency puts the first tone late.
+  // What it starts is ordinary.
+  keep_real_time_to_ourselves();
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = 0;
   bool handed_over = false;
