@@ -189,11 +189,13 @@ bool SurfaceShow::open_bands(SDL_Window* window, Uint32& rmask, Uint32& gmask, U
   const int c = x_->usable ? x_->visual->c_class : -1;
   if ((c != TrueColor && c != DirectColor) || (x_->depth != 24 && x_->depth != 32)) return false;
   // Whole bytes, 32 bits a pixel: the scaler's pixels as they are.
-  band_.assign(static_cast<std::size_t>(band_pixels()), 0);
-  if (!x_->fits(band_, 1, 1) || x_->image->bits_per_pixel != 32) return false;
+  const std::vector<std::uint32_t> one(1);
+  const bool whole_words = x_->fits(one, 1, 1) && x_->image->bits_per_pixel == 32;
+  x_->drop_image();
   const auto byte = [](unsigned long m) { return m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u; };
   const Visual& v = *x_->visual;
-  if (!byte(v.red_mask) || !byte(v.green_mask) || !byte(v.blue_mask)) return false;
+  if (!whole_words || !byte(v.red_mask) || !byte(v.green_mask) || !byte(v.blue_mask)) return false;
+  band_.assign(static_cast<std::size_t>(band_pixels()), 0);
   rmask = static_cast<Uint32>(v.red_mask);
   gmask = static_cast<Uint32>(v.green_mask);
   bmask = static_cast<Uint32>(v.blue_mask);
