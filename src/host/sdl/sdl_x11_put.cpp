@@ -171,10 +171,6 @@ void SurfaceShow::show(SDL_Window* window, SDL_Surface* surface, std::span<const
   XFlush(x.d);
 }
 
-}  // namespace hv
-
-namespace hv {
-
 bool SurfaceShow::refused() { return any_refused; }
 
 int SurfaceShow::band_pixels() { return static_cast<int>(max_bytes / 4); }

@@ -4,9 +4,9 @@
 // nothing waits. Large ones, and whatever cannot go this way (another video driver,
 // pixels laid out other than the window's), go through SDL.
 //
-// A window whose pixels are 32-bit TrueColor with 8-bit channels needs no surface at
-// all: the X server holds its pixels, and each rectangle goes to it in bands from a
-// small buffer of ours.
+// A window whose pixels are 32-bit TrueColor (or DirectColor) with 8-bit channels
+// needs no surface at all: the X server holds its pixels, and each rectangle goes to
+// it in bands from a small buffer of ours.
 #pragma once
 
 #include <SDL.h>
