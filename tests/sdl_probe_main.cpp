@@ -1,6 +1,9 @@
 // Small programs on the real machine, for the window, keyboard, mouse and speaker
 // tests and for measurements. The first argument names the program.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -157,6 +160,44 @@ void chime_program() {
   for (;;) sweep_tones();
 }
 
+// The X server's answer to a refused update, for the last request the window sent:
+// the process's own error handler is given it, as Xlib would give it.
+bool refuse_last_request() {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* d = info.info.x11.display;
+  const XErrorHandler handler = XSetErrorHandler(nullptr);
+  XSetErrorHandler(handler);
+  XErrorEvent e{};
+  e.display = d;
+  e.serial = NextRequest(d) - 1;
+  e.error_code = BadAlloc;
+  e.request_code = X_PutImage;
+  return handler && handler(d, &e) == 0;
+}
+
+// A picture whose last update the X server refuses at 'r': a pixel changed, shown,
+// refused, and changed back. 'q' ends.
+void refuse_program() {
+  draw_480();
+  hv::give_processor();
+  say("ready");
+  for (;;) {
+    const std::string key = hv::read_key();
+    if (key == "q") hv::end_program();
+    if (key != "r") continue;
+    box(14, 320, 240, 320, 240);
+    hv::give_processor();
+    const bool refused = refuse_last_request();
+    box(15, 320, 240, 320, 240);
+    hv::give_processor();
+    say(refused ? "refused" : "not refused");
+  }
+}
+
 // A picture of SDL's that is never given back, for the leak checker to find.
 void leak_program() {
   draw_350();
@@ -210,6 +251,7 @@ void entry() {
   if (what == "chime") chime_program();
   if (what == "ticking") ticking_program();
   if (what == "leak") leak_program();
+  if (what == "refuse") refuse_program();
   hv::runtime_error(5);
 }
 

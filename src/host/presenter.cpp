@@ -1,5 +1,7 @@
 #include "host/presenter.hpp"
 
+#include <algorithm>
+
 namespace hv {
 
 void Presenter::set_screen(int width, int height) {
@@ -39,6 +41,7 @@ void Presenter::redraw_all() {
   if (!canvas_.fresh(f)) return;
   stale_ = false;
   colours_ = f.colours;
+  band_pixels_ = f.band_pixels;
   const Placement p = place_picture(f.shown_w, f.shown_h, screen_w_, screen_h_);
   scaler_.configure(screen_w_, screen_h_, p);
   canvas_.placed(p);
@@ -47,12 +50,29 @@ void Presenter::redraw_all() {
 }
 
 void Presenter::draw(std::span<const Rect> rects) {
+  if (band_pixels_ > 0) {
+    for (const Rect& r : rects) draw_in_bands(r);
+    canvas_.show(rects);
+    return;
+  }
   std::size_t pitch = 0;
   std::uint32_t* out = canvas_.pixels(pitch);
   if (out == nullptr) return;
   for (const Rect& r : rects) scaler_.draw(shown_.data(), colours_, out, pitch, r);
   // All at once: a window system may answer each showing with a round trip.
   canvas_.show(rects);
+}
+
+void Presenter::draw_in_bands(const Rect& r) {
+  const int rows = std::max(1, band_pixels_ / r.width());
+  for (int y = r.y0; y <= r.y1; y += rows) {
+    const Rect band{r.x0, y, r.x1, std::min(y + rows - 1, r.y1)};
+    std::size_t pitch = 0;
+    std::uint32_t* out = canvas_.band(band, pitch);
+    if (out == nullptr) return;
+    scaler_.draw(shown_.data(), colours_, out, pitch, band, {band.x0, band.y0});
+    canvas_.show_band(band);
+  }
 }
 
 Point Presenter::to_screen(int canvas_w, int canvas_h, int x, int y) const {

@@ -16,13 +16,15 @@
 
 namespace hv {
 
-// A host's drawing surface, 32-bit pixels with 8-bit channels.
+// A host's drawing surface, 32-bit pixels with 8-bit channels. It either holds all
+// its pixels (pixels()), or none: then each rectangle is drawn into it band by band.
 class Canvas {
  public:
   struct Fresh {
     int width = 0, height = 0;  // all of the canvas's pixels
     int shown_w = 0, shown_h = 0;  // the part of it that is seen now
     std::array<std::uint32_t, 16> colours{};  // the palette's colours as canvas pixels
+    int band_pixels = 0;  // 0: it holds all its pixels; else the most a band() takes
   };
 
   virtual ~Canvas() = default;
@@ -30,7 +32,11 @@ class Canvas {
   virtual bool fresh(Fresh& f) = 0;
   // The pixels to draw into and the pixels per row; nullptr when there is no canvas.
   virtual std::uint32_t* pixels(std::size_t& pitch) = 0;
-  // Shows what was drawn into these rectangles of canvas pixels.
+  // For a canvas that holds no pixels: black pixels for a band of rows, the band's
+  // first pixel first, pitch pixels per row; what is drawn into them goes at show_band.
+  virtual std::uint32_t* band(const Rect& /*band*/, std::size_t& /*pitch*/) { return nullptr; }
+  virtual void show_band(const Rect& /*band*/) {}
+  // Shows what was drawn into these rectangles of canvas pixels (band by band: all of them went).
   virtual void show(std::span<const Rect> rects) = 0;
   virtual void show_pointer(bool shown) = 0;
   // Where the picture was placed, after each fresh canvas.
@@ -62,12 +68,14 @@ class Presenter {
 
  private:
   void draw(std::span<const Rect> canvas_rects);
+  void draw_in_bands(const Rect& canvas_rect);
 
   Canvas& canvas_;
   int screen_w_ = 640, screen_h_ = 480;
   bool stale_ = true;  // the canvas needs the whole picture
   ShownPicture shown_;
   std::array<std::uint32_t, 16> colours_{};
+  int band_pixels_ = 0;
   Scaler scaler_;
   int pointer_ = -1;  // as last shown: 0 hidden, 1 shown, -1 not yet known
 };

@@ -67,7 +67,7 @@ Rect Scaler::window_rect(const Rect& r) const {
 }
 
 void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16>& colours, std::uint32_t* out,
-                  std::size_t out_pitch, const Rect& r) const {
+                  std::size_t out_pitch, const Rect& r, Point origin) const {
   if (r.empty() || place_.empty()) return;
   const Rect& a = place_.area;
   const int x0 = std::max(r.x0 - a.x0, 0), x1 = std::min(r.x1 - a.x0, a.width() - 1);
@@ -98,7 +98,8 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
   const Tap* previous_tap = nullptr;
   for (int y = y0; y <= y1; ++y) {
     const Tap& ty = rows_[static_cast<std::size_t>(y)];
-    std::uint32_t* dst = out + static_cast<std::size_t>(a.y0 + y) * out_pitch + static_cast<std::size_t>(a.x0 + x0);
+    std::uint32_t* dst = out + static_cast<std::size_t>(a.y0 + y - origin.y) * out_pitch +
+                         static_cast<std::size_t>(a.x0 + x0 - origin.x);
     if (previous_tap != nullptr && previous_tap->s0 == ty.s0 && previous_tap->s1 == ty.s1 && previous_tap->w == ty.w) {
       std::copy_n(previous, n, dst);
     } else if (ty.w == 0) {

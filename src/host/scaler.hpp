@@ -22,9 +22,9 @@ class Scaler {
   // The window pixels that depend on the screen rectangle (inclusive corners).
   Rect window_rect(const Rect& screen_rect) const;
   // Draws that part of the picture. pixels: the screen, one colour number per
-  // pixel; out: window pixel (0, 0), out_pitch pixels per row.
+  // pixel; out: window pixel origin (the window's first unless told), out_pitch pixels per row.
   void draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16>& colours, std::uint32_t* out,
-            std::size_t out_pitch, const Rect& window_rect) const;
+            std::size_t out_pitch, const Rect& window_rect, Point origin = {}) const;
 
  private:
   // One output column or row: the two screen pixels it blends and the weight

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
-
 #include <memory>
 
 #include "host/letterbox.hpp"
@@ -219,6 +219,60 @@ TEST_F(XWindowTest, AUsersComposeTableIsCompiledOnceAndComposesFromThen) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   expect_dead_keys_compose(as, env, probe);
   EXPECT_EQ(compiled(), first) << "compiled again";
+}
+
+// Whether the process maps a System V shared memory segment, as SDL's window surface on X11.
+bool holds_shared_segment(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("/SYSV") != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::size_t pixels_differing(const Shot& a, const Shot& b) {
+  if (a.w != b.w || a.h != b.h) return a.rgb.size() + b.rgb.size();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i] ? 1u : 0u;
+  return n;
+}
+
+// Where the server takes 32-bit pixels as they are, the window keeps no surface of its
+// own: resized or exposed, it is drawn again whole. After an X error on an update it
+// goes through SDL's surface, which must show the very same picture.
+TEST_F(XWindowTest, WithoutASurfaceTheWindowShowsWhatTheSurfaceShowsAfterAnXError) {
+  Child probe({HV_SDL_PROBE, "refuse"}, server->env());
+  ASSERT_EQ(probe.line(10000), "ready") << probe.err();
+  const unsigned long win = server->horavant_window();
+  ASSERT_NE(win, 0u);
+  const std::string w = std::to_string(win);
+  // Bars at the sides, and a scale that blends.
+  xdotool({"windowmove", w, "0", "0"});
+  xdotool({"windowsize", w, "1001", "700"});
+  const Placement p = place_picture(1001, 700, 640, 480);
+  ASSERT_GT(p.area.x0, 0);
+  const Shot drawn = shot_when(*server, win, [&](const Shot& sh) {
+    return sh.w == 1001 && sh.h == 700 && sh.at(0, 350) == 0 && sh.at(p.area.x0 + 1, 350) == rgb(1) &&
+           pixels_differing(screenshot(*server, win), sh) == 0;  // drawn to its end
+  });
+  ASSERT_EQ(drawn.w, 1001);
+  EXPECT_FALSE(holds_shared_segment(probe.pid()));
+  const auto same = [&](const Shot& sh) { return pixels_differing(sh, drawn) == 0; };
+
+  ASSERT_TRUE(server->paint_over_and_expose(win));
+  EXPECT_EQ(pixels_differing(shot_when(*server, win, same), drawn), 0u) << "exposed";
+
+  xdotool({"windowfocus", "--sync", w});
+  xdotool({"key", "r"});
+  ASSERT_EQ(probe.line(5000), "refused") << probe.err();
+  EXPECT_TRUE(wait_for([&] { return holds_shared_segment(probe.pid()); }, 30));
+  EXPECT_EQ(pixels_differing(shot_when(*server, win, same), drawn), 0u) << "through the surface";
+  ASSERT_TRUE(server->paint_over_and_expose(win));
+  EXPECT_EQ(pixels_differing(shot_when(*server, win, same), drawn), 0u) << "exposed, through the surface";
+
+  xdotool({"key", "q"});
+  EXPECT_EQ(probe.wait(5000), 0) << probe.err();
 }
 
 TEST_F(XWindowTest, SystemPointerIsShownOnlyWhileTheProgramShowsIt) {

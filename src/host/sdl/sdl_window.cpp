@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "host/sdl/sdl_x11.hpp"
 
@@ -63,8 +64,9 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
       error = SDL_GetError();
       return false;
     }
+    bands_ = surface_show_.open_bands(window_, masks_[0], masks_[1], masks_[2]);
     // A window nothing can be drawn into would stay empty: no window then.
-    if (!SDL_GetWindowSurface(window_)) {
+    if (!bands_ && !SDL_GetWindowSurface(window_)) {
       const std::string why = SDL_GetError();
       error = "no surface to draw into" + (why.empty() ? "" : ": " + why);
       SDL_DestroyWindow(window_);
@@ -83,7 +85,13 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
 }
 
 std::int64_t SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
-  return window_ ? presenter_.present(fb, pointer_shown) : 0;
+  if (!window_) return 0;
+  if (bands_ && SurfaceShow::refused()) {
+    // What was refused may be missing on the screen: all of it again, through a surface.
+    bands_ = false;
+    presenter_.mark_stale();
+  }
+  return presenter_.present(fb, pointer_shown);
 }
 
 void SdlWindow::redraw_all() {
@@ -92,6 +100,10 @@ void SdlWindow::redraw_all() {
 }
 
 bool SdlWindow::fresh(Fresh& f) {
+  if (bands_) {
+    fresh_bands(f);
+    return true;
+  }
   surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return false;
   if (staging_ && (staging_->w != surface_->w || staging_->h != surface_->h || byte_channels(surface_->format))) {
@@ -123,6 +135,10 @@ std::uint32_t* SdlWindow::pixels(std::size_t& pitch) {
 }
 
 void SdlWindow::show(std::span<const Rect> rects) {
+  if (bands_) {
+    surface_show_.show_bands();
+    return;
+  }
   SDL_Surface* target = staging_ ? staging_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   std::array<SDL_Rect, Framebuffer::max_dirty> srs{};
@@ -138,6 +154,23 @@ void SdlWindow::show(std::span<const Rect> rects) {
   // All at once: where SDL shows them, it waits for the X server once per call.
   surface_show_.show(window_, surface_, {srs.data(), static_cast<std::size_t>(n)});
 }
+
+void SdlWindow::fresh_bands(Fresh& f) const {
+  const auto channel = [](Uint32 mask, std::uint8_t v) { return static_cast<std::uint32_t>(v) << std::countr_zero(mask); };
+  for (std::size_t i = 0; i < f.colours.size(); ++i) {
+    const Rgb& c = palette()[i];
+    f.colours[i] = channel(masks_[0], c.r) | channel(masks_[1], c.g) | channel(masks_[2], c.b);
+  }
+  f.width = f.shown_w = real_w_;
+  f.height = f.shown_h = real_h_;
+  f.band_pixels = SurfaceShow::band_pixels();
+}
+
+std::uint32_t* SdlWindow::band(const Rect& band, std::size_t& pitch) {
+  return surface_show_.band(band.width(), band.height(), pitch);
+}
+
+void SdlWindow::show_band(const Rect& band) { surface_show_.put_band(band.x0, band.y0); }
 
 void SdlWindow::show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
@@ -172,7 +205,8 @@ void SdlWindow::on_window_event(const SDL_WindowEvent& e) {
       if (ask_real_size() || e.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw_all();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      if (ask_real_size() || presenter_.stale()) {
+      // Without a surface nothing is kept to show again: drawn again.
+      if (ask_real_size() || presenter_.stale() || bands_) {
         redraw_all();
       } else if (surface_) {
         SDL_UpdateWindowSurface(window_);

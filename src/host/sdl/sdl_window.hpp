@@ -1,4 +1,5 @@
-// The window that shows the screen: the window surface is the presenter's canvas.
+// The window that shows the screen: the presenter's canvas is the window itself where
+// the X server takes our pixels as they are, else the window surface.
 #pragma once
 
 #include <SDL.h>
@@ -54,6 +55,10 @@ class SdlWindow : private Canvas {
   bool fresh(Fresh& f) override;
   std::uint32_t* pixels(std::size_t& pitch) override;
   void show(std::span<const Rect> rects) override;
+  // Or the window itself, band by band.
+  void fresh_bands(Fresh& f) const;
+  std::uint32_t* band(const Rect& band, std::size_t& pitch) override;
+  void show_band(const Rect& band) override;
   void show_pointer(bool shown) override;
   // The surface changed: the whole picture again.
   void redraw_all();
@@ -62,6 +67,9 @@ class SdlWindow : private Canvas {
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's, valid until the next resize
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
+  // No surface: the window's pixels go straight to the X server, these their channels.
+  bool bands_ = false;
+  Uint32 masks_[3]{};
   int real_w_ = 0, real_h_ = 0;  // the window's size, as last asked
   bool want_full_ = false;
   // Without a window manager the window covers its display itself, and comes back here.

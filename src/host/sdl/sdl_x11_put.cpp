@@ -24,7 +24,7 @@ struct Serials {
 };
 std::array<Serials, 16> sent{};
 std::size_t next_sent = 0;
-bool refused = false;
+bool any_refused = false;
 
 constexpr int native_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
 
@@ -33,7 +33,7 @@ constexpr int native_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFir
 bool x_put_refused(unsigned long serial) {
   const bool ours =
       std::any_of(sent.begin(), sent.end(), [&](const Serials& s) { return serial >= s.first && serial < s.end; });
-  refused = refused || ours;
+  any_refused = any_refused || ours;
   return ours;
 }
 
@@ -52,6 +52,7 @@ struct SurfaceShow::X {
 
   bool open(SDL_Window* sdl_window);
   bool fits(SDL_Surface* surface);
+  bool fits(const std::vector<std::uint32_t>& band, int w, int h);
   void drop_image();
   void close();
 };
@@ -99,9 +100,22 @@ bool SurfaceShow::X::fits(SDL_Surface* s) {
   return true;
 }
 
+bool SurfaceShow::X::fits(const std::vector<std::uint32_t>& band, int band_w, int band_h) {
+  if (image != nullptr && pixels == band.data() && width == band_w && height == band_h) return true;
+  drop_image();
+  pixels = band.data();
+  width = band_w;
+  height = band_h;
+  pitch = band_w * 4;
+  image = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                       reinterpret_cast<char*>(const_cast<std::uint32_t*>(band.data())), static_cast<unsigned>(width),
+                       static_cast<unsigned>(height), 32, pitch);
+  return image != nullptr;
+}
+
 void SurfaceShow::X::drop_image() {
   if (image == nullptr) return;
-  image->data = nullptr;  // the surface's, not the image's
+  image->data = nullptr;  // the surface's or the band's, not the image's
   XDestroyImage(image);
   image = nullptr;
 }
@@ -124,7 +138,7 @@ void SurfaceShow::close() {
 
 void SurfaceShow::show(SDL_Window* window, SDL_Surface* surface, std::span<const SDL_Rect> rects) {
   const int n = static_cast<int>(rects.size());
-  if (refused && !given_up_) {
+  if (any_refused && !given_up_) {
     // What was refused may be missing on the screen: all of it again.
     given_up_ = true;
     close();
@@ -155,6 +169,59 @@ void SurfaceShow::show(SDL_Window* window, SDL_Surface* surface, std::span<const
   sent[next_sent++ % sent.size()] = {first, NextRequest(x.d)};
   // Sent, and not waited for: the server draws them in order with everything else.
   XFlush(x.d);
+}
+
+bool SurfaceShow::refused() { return any_refused; }
+
+int SurfaceShow::band_pixels() { return static_cast<int>(max_bytes / 4); }
+
+bool SurfaceShow::open_bands(SDL_Window* window, Uint32& rmask, Uint32& gmask, Uint32& bmask) {
+  close();
+  if (any_refused) return false;
+  x_ = std::make_unique<X>();
+  x_->usable = x_->open(window);
+  // DirectColor too: SDL gives its windows of that class an identity ramp, and its
+  // surface holds the same pixel values.
+  const int c = x_->usable ? x_->visual->c_class : -1;
+  if ((c != TrueColor && c != DirectColor) || (x_->depth != 24 && x_->depth != 32)) return false;
+  // Whole bytes, 32 bits a pixel: the scaler's pixels as they are.
+  const std::vector<std::uint32_t> one(1);
+  const bool whole_words = x_->fits(one, 1, 1) && x_->image->bits_per_pixel == 32;
+  x_->drop_image();
+  const auto byte = [](unsigned long m) { return m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u; };
+  const Visual& v = *x_->visual;
+  if (!whole_words || !byte(v.red_mask) || !byte(v.green_mask) || !byte(v.blue_mask)) return false;
+  band_.assign(static_cast<std::size_t>(band_pixels()), 0);
+  rmask = static_cast<Uint32>(v.red_mask);
+  gmask = static_cast<Uint32>(v.green_mask);
+  bmask = static_cast<Uint32>(v.blue_mask);
+  return true;
+}
+
+std::uint32_t* SurfaceShow::band(int w, int h, std::size_t& pitch) {
+  if (!x_ || !x_->usable || static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > band_.size()) return nullptr;
+  band_w_ = w;
+  band_h_ = h;
+  std::fill_n(band_.begin(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0u);
+  pitch = static_cast<std::size_t>(w);
+  return band_.data();
+}
+
+void SurfaceShow::put_band(int x, int y) {
+  X& xs = *x_;
+  if (!xs.fits(band_, band_w_, band_h_)) return;
+  // One entry for all of a showing's bands, known before each is sent: an error may
+  // come back while later ones are still being written.
+  if (!showing_) sent[next_sent++ % sent.size()].first = NextRequest(xs.d);
+  showing_ = true;
+  sent[(next_sent - 1) % sent.size()].end = NextRequest(xs.d) + 1;  // one request: the band is below the limit
+  XPutImage(xs.d, xs.w, xs.gc, xs.image, 0, 0, x, y, static_cast<unsigned>(band_w_), static_cast<unsigned>(band_h_));
+}
+
+void SurfaceShow::show_bands() {
+  showing_ = false;
+  // Not waited for, as the small updates.
+  if (x_ && x_->usable) XFlush(x_->d);
 }
 
 }  // namespace hv

@@ -3,12 +3,19 @@
 // small updates on X11 go here instead, the pixels in the requests themselves, and
 // nothing waits. Large ones, and whatever cannot go this way (another video driver,
 // pixels laid out other than the window's), go through SDL.
+//
+// A window whose pixels are 32-bit TrueColor (or DirectColor) with 8-bit channels
+// needs no surface at all: the X server holds its pixels, and each rectangle goes to
+// it in bands from a small buffer of ours.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace hv {
 
@@ -24,9 +31,24 @@ class SurfaceShow {
   // Lets go of what it holds on the X server; before the window goes.
   void close();
 
+  // Whether the window's pixels can go without a surface; the masks of its channels then.
+  bool open_bands(SDL_Window* window, Uint32& rmask, Uint32& gmask, Uint32& bmask);
+  // Black pixels for a band of w x h, pitch per row (w); nullptr when the band is too large.
+  std::uint32_t* band(int w, int h, std::size_t& pitch);
+  // Sends the band's pixels to the window at (x, y); show_bands sends all that was put.
+  void put_band(int x, int y);
+  void show_bands();
+  // The X server refused one of these updates: from then on only a surface will do.
+  static bool refused();
+  // The most pixels a band takes.
+  static int band_pixels();
+
  private:
   struct X;
   std::unique_ptr<X> x_;
+  std::vector<std::uint32_t> band_;
+  int band_w_ = 0, band_h_ = 0;
+  bool showing_ = false;  // bands were put since the last show_bands
   bool given_up_ = false;  // the X server refused it once: SDL only from then on
 };
 
