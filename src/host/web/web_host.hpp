@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "seam/host.hpp"
@@ -57,7 +58,8 @@ class WebHost : public Host, private Canvas, private WaitSteps {
   std::vector<InputEvent> scratch_;
   WebSpeaker speaker_;
   int canvas_w_ = 0, canvas_h_ = 0;
-  std::vector<std::uint32_t> pixels_;  // the canvas, RGBA
+  std::unique_ptr<std::uint32_t[]> pixels_;  // the canvas, RGBA
+  std::size_t pixel_count_ = 0;
   std::array<std::uint32_t, 16> colours_{};
   std::array<std::uint8_t, 48> palette_rgb_{};
   Presenter presenter_{*this};
