@@ -91,6 +91,7 @@ void WebHost::take_events() {
 
 void WebHost::sleep_until(std::int64_t t) {
   page_wait(t == never ? -1.0 : static_cast<double>(std::max<std::int64_t>(t - monotonic_ns(), 0)) / 1e6);
+  woke_ns_ = monotonic_ns();
 }
 
 void WebHost::wait_until(std::int64_t deadline_ns) { hv::wait_until(*this, deadline_ns); }
@@ -100,8 +101,13 @@ void WebHost::yield(bool may_block) {
   speaker_.service(monotonic_ns());
   if (!pending_.empty()) return;
   if (!may_block) {
-    // One turn of the browser's event loop: the canvas shows, input comes in.
+    // One turn of the browser's event loop: the canvas shows, input comes in. Not
+    // when the browser had its turn a moment ago, as when the clock reads the keys
+    // right after its wait: the page would only wake once more for nothing.
+    const std::int64_t now = monotonic_ns();
+    if (now - woke_ns_ < turn_ns) return;
     page_wait(0);
+    woke_ns_ = monotonic_ns();
     take_events();
     return;
   }
