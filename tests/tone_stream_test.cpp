@@ -216,5 +216,43 @@ TEST(SpeakerSession, ADeviceThatOpensLateStartsAgainWithTheToneThatIsOn) {
   }
 }
 
+// A silent device stays open for the host's tail after the last tone, so that a tone
+// soon after finds it open, and closes then only once all has played out; a tone
+// within the tail keeps it open for a new tail after that one.
+TEST(SpeakerSession, ClosesATailAfterTheLastToneOncePlayedOut) {
+  struct Case {
+    const char* name;
+    std::int64_t tail;
+  };
+  constexpr std::int64_t ms = 1'000'000;
+  const Case cases[] = {{"a device's tail", SpeakerSession::close_after_ns}, {"a shorter tail", 150 * ms}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpeakerSession session(rate, 8192, latency, c.tail);
+    session.begin(opened_at, rate);
+    std::vector<std::int16_t> out(frames);
+    std::int64_t filled = opened_at;
+    // The device asks for its frames as they come due: 5 ms of them every 5 ms.
+    const auto play_until = [&](std::int64_t t) {
+      for (; filled <= t; filled += 5 * ms) session.render(out.data(), frames, filled, [](const ToneRecord&) {});
+    };
+    const std::int64_t off = opened_at + 55 * ms;
+    session.on(opened_at, 420);
+    play_until(off);
+    session.off(off);
+    play_until(off + c.tail / 2);
+    EXPECT_FALSE(session.due_to_close(off + c.tail / 2));
+    // Another tone within the tail: the tail starts again at its end.
+    const std::int64_t off2 = off + c.tail / 2 + 55 * ms;
+    session.on(off + c.tail / 2, 420);
+    play_until(off2);
+    session.off(off2);
+    play_until(off2 + c.tail - ms);
+    EXPECT_FALSE(session.due_to_close(off2 + c.tail - ms));
+    play_until(off2 + c.tail);
+    EXPECT_TRUE(session.due_to_close(off2 + c.tail));
+  }
+}
+
 }  // namespace
 }  // namespace hv::test

@@ -35,7 +35,7 @@ void SpeakerSession::off(std::int64_t ns) {
   std::lock_guard lock(mutex_);
   stream_.off(ns);
   sounding_ = false;
-  next_service_ = ns + close_after_ns;
+  next_service_ = ns + close_after_;
 }
 
 bool SpeakerSession::due_to_close(std::int64_t now) {

@@ -16,9 +16,11 @@ namespace hv {
 
 class SpeakerSession {
  public:
+  // How long a silent device stays open, unless the host says otherwise.
   static constexpr std::int64_t close_after_ns = 500'000'000;
 
-  SpeakerSession(double rate, double level, std::int64_t latency_ns) : stream_(rate, level, latency_ns) {}
+  SpeakerSession(double rate, double level, std::int64_t latency_ns, std::int64_t close_after = close_after_ns)
+      : close_after_(close_after), stream_(rate, level, latency_ns) {}
 
   // The device is opening at the rate: its first sample plays the latency after anchor_ns.
   void begin(std::int64_t anchor_ns, double rate);
@@ -59,6 +61,7 @@ class SpeakerSession {
   double hz_ = 0;  // the pitch on, while sounding
   std::int64_t anchor_ns_ = 0;
   std::int64_t next_service_ = 0;
+  std::int64_t close_after_;
   mutable std::mutex mutex_;  // the stream, between the program and the audio thread
   ToneStream stream_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/calendar.hpp"
 #include "host/web/web_keys.hpp"
@@ -16,6 +17,16 @@ namespace {
 
 // The one host on the page, for the audio stream's callback.
 WebHost* the_host = nullptr;
+
+// n pixels of one colour: a row stored, then copied onto what follows, doubling.
+// The first picture is drawn by the browser's first, unoptimised code, where a
+// store for each pixel takes 2 ms at 1280x960; a large memcpy is the browser's own
+// copy. The page shows its first picture that much sooner.
+void fill(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
+  const std::size_t first = std::min<std::size_t>(n, 1024);
+  std::fill_n(p, first, colour);
+  for (std::size_t done = first; done < n; done *= 2) std::memcpy(p + done, p, std::min(done, n - done) * sizeof *p);
+}
 
 }  // namespace
 
@@ -80,6 +91,7 @@ void WebHost::take_events() {
 
 void WebHost::sleep_until(std::int64_t t) {
   page_wait(t == never ? -1.0 : static_cast<double>(std::max<std::int64_t>(t - monotonic_ns(), 0)) / 1e6);
+  woke_ns_ = monotonic_ns();
 }
 
 void WebHost::wait_until(std::int64_t deadline_ns) { hv::wait_until(*this, deadline_ns); }
@@ -89,8 +101,13 @@ void WebHost::yield(bool may_block) {
   speaker_.service(monotonic_ns());
   if (!pending_.empty()) return;
   if (!may_block) {
-    // One turn of the browser's event loop: the canvas shows, input comes in.
+    // One turn of the browser's event loop: the canvas shows, input comes in. Not
+    // when the browser had its turn a moment ago, as when the clock reads the keys
+    // right after its wait: the page would only wake once more for nothing.
+    const std::int64_t now = monotonic_ns();
+    if (now - woke_ns_ < turn_ns) return;
     page_wait(0);
+    woke_ns_ = monotonic_ns();
     take_events();
     return;
   }
@@ -118,7 +135,13 @@ bool WebHost::fresh(Fresh& f) {
   // second drawing.
   page_take_resize();
   page_canvas_size(canvas_w_, canvas_h_);
-  pixels_.assign(static_cast<std::size_t>(canvas_w_) * static_cast<std::size_t>(canvas_h_), colours_[0]);
+  const std::size_t n = static_cast<std::size_t>(canvas_w_) * static_cast<std::size_t>(canvas_h_);
+  if (n != pixel_count_) {
+    pixels_.reset();  // the old canvas goes before the new one is taken
+    pixels_.reset(n ? new std::uint32_t[n] : nullptr);
+    pixel_count_ = n;
+  }
+  fill(pixels_.get(), n, colours_[0]);
   f.width = f.shown_w = canvas_w_;
   f.height = f.shown_h = canvas_h_;
   f.colours = colours_;
@@ -127,12 +150,12 @@ bool WebHost::fresh(Fresh& f) {
 
 std::uint32_t* WebHost::pixels(std::size_t& pitch) {
   pitch = static_cast<std::size_t>(canvas_w_);
-  return pixels_.empty() ? nullptr : pixels_.data();
+  return pixels_.get();
 }
 
 void WebHost::show(std::span<const Rect> rects) {
   // Each on its own: only the changed pixels reach the canvas.
-  for (const Rect& r : rects) page_blit(pixels_.data(), canvas_w_, canvas_h_, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
+  for (const Rect& r : rects) page_blit(pixels_.get(), canvas_w_, canvas_h_, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
 }
 
 void WebHost::show_pointer(bool shown) { page_pointer(shown); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "seam/host.hpp"
@@ -53,11 +54,16 @@ class WebHost : public Host, private Canvas, private WaitSteps {
   void show_pointer(bool shown) override;
   void placed(const Placement& p) override;
 
+  // A program that runs without waiting still gives the browser a turn this often.
+  static constexpr std::int64_t turn_ns = 4'000'000;
+
   std::deque<InputEvent> pending_;
   std::vector<InputEvent> scratch_;
   WebSpeaker speaker_;
   int canvas_w_ = 0, canvas_h_ = 0;
-  std::vector<std::uint32_t> pixels_;  // the canvas, RGBA
+  std::int64_t woke_ns_ = 0;  // when the browser last gave the thread back
+  std::unique_ptr<std::uint32_t[]> pixels_;  // the canvas, RGBA
+  std::size_t pixel_count_ = 0;
   std::array<std::uint32_t, 16> colours_{};
   std::array<std::uint8_t, 48> palette_rgb_{};
   Presenter presenter_{*this};

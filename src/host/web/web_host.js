@@ -10,6 +10,19 @@ Module.hv = (function () {
   const offscreen = !!canvas.transferControlToOffscreen && typeof OffscreenCanvasRenderingContext2D === 'function';
   const surface = offscreen ? canvas.transferControlToOffscreen() : canvas;
   const context = surface.getContext('2d', { alpha: false });
+  // An offscreen canvas shows its first picture a frame or two after a page's
+  // canvas would. So the first pictures go to a canvas of the page lying over it,
+  // which lets the pointer through; once the offscreen canvas has the same picture
+  // and has surely shown it, the page's canvas goes (see handOver).
+  const first = offscreen ? document.createElement('canvas') : null;
+  const firstContext = first ? first.getContext('2d', { alpha: false }) : null;
+  if (first) {
+    first.style.cssText = 'position: fixed; left: 0; top: 0; pointer-events: none';
+    first.setAttribute('aria-hidden', 'true');
+    canvas.after(first);
+  }
+  // Where the blits go: the page's canvas, then both, then the offscreen canvas.
+  let targets = first ? [firstContext] : [context];
   const queue = [];
   let wake = null;
   let timer = 0;
@@ -86,9 +99,19 @@ Module.hv = (function () {
     const over = Math.max(1, want[0] / maxSide, want[1] / maxSide);
     const w = Math.min(maxSide, Math.max(1, Math.round(want[0] / over)));
     const h = Math.min(maxSide, Math.max(1, Math.round(want[1] / over)));
+    if (first) {
+      const r = canvas.getBoundingClientRect();
+      first.style.width = r.width + 'px';
+      first.style.height = r.height + 'px';
+    }
     if (surface.width !== w || surface.height !== h) {
       surface.width = w;
       surface.height = h;
+      // A new size clears a canvas; the program draws all of it again.
+      if (first) {
+        first.width = w;
+        first.height = h;
+      }
       resized = true;
       wakeNow();
     }
@@ -271,6 +294,35 @@ Module.hv = (function () {
   let placed = null;
   let palette = null;
 
+  // The program's pixels, whole, as the last blit gave them.
+  let drawn = null;
+  function frames(n, then) { requestAnimationFrame(() => (n > 1 ? frames(n - 1, then) : then())); }
+  // Two frames after the first picture (the page's canvas has shown it), the
+  // offscreen canvas takes the whole picture and, as the page's canvas, every blit
+  // after it. Three frames and a fifth of a second later it has surely shown it
+  // too, and the page's canvas goes. A hidden page has no frames: it waits.
+  function handOver() {
+    frames(2, function take() {
+      // Not while a new size waits for the program to draw it.
+      if (resized || drawn.w !== surface.width || drawn.h !== surface.height) {
+        requestAnimationFrame(take);
+        return;
+      }
+      const all = new Uint8ClampedArray(HEAPU8.buffer, drawn.ptr, 4 * drawn.w * drawn.h);
+      context.putImageData(new ImageData(all, drawn.w, drawn.h), 0, 0);
+      targets = [firstContext, context];
+      const since = performance.now();
+      frames(3, function gone() {
+        if (performance.now() - since < 200) {
+          requestAnimationFrame(gone);
+          return;
+        }
+        targets = [context];
+        first.remove();
+      });
+    });
+  }
+
   function screenRgb(sample) {
     if (!placed) return null;
     const sw = placed.sw;
@@ -315,7 +367,9 @@ Module.hv = (function () {
       // The rows of the changed rectangle, read in place; only the rectangle reaches
       // the canvas, since the browser would otherwise take in all of them.
       const rows = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr + 4 * y * w, 4 * w * rh), w, rh);
-      context.putImageData(rows, 0, y, x, 0, rw, rh);
+      for (const c of targets) c.putImageData(rows, 0, y, x, 0, rw, rh);
+      drawn = { ptr: ptr, w: w, h: h };
+      if (counts.blits === 1 && first) handOver();
     },
     pointer(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     fullScreenAtFirstInput() { fullAtFirstInput = true; },
@@ -352,7 +406,7 @@ Module.hv = (function () {
       tones() { return tones.slice(); },
       counts() { return Object.assign({}, counts); },
       // All of the canvas's pixels (the page's own canvas, or the offscreen one it shows).
-      image() { return context.getImageData(0, 0, surface.width, surface.height); },
+      image() { return targets[0].getImageData(0, 0, surface.width, surface.height); },
       audio() { return audio.ctx ? audio.ctx.state : 'none'; },
       screen() {
         return screenRgb((x, y, rgb, i) => {

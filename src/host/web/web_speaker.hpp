@@ -15,6 +15,11 @@ class WebSpeaker {
   // Between a switch and its sound: the stream's own buffering (two blocks of
   // 1024 samples at 48 kHz) and a few milliseconds to spare.
   static constexpr std::int64_t latency_ns = 50'000'000;
+  // Silent this long, the stream is suspended: sooner than a device elsewhere, since
+  // each of its blocks is a callback on the program's thread. Still past the latency
+  // and a block, so that the last tone plays out; the tones that follow one another
+  // (a chime, a bell's beeps) come back to back and keep it open.
+  static constexpr std::int64_t close_after_ns = 150'000'000;
 
   void on(std::int64_t ns, double hz);
   void off(std::int64_t ns) { session_.off(ns); }
@@ -25,7 +30,7 @@ class WebSpeaker {
   double sample_rate() const { return session_.rate(); }
 
  private:
-  SpeakerSession session_{48000, level, latency_ns};
+  SpeakerSession session_{48000, level, latency_ns, close_after_ns};
   std::vector<std::int16_t> samples_;
   std::vector<float> floats_;
 };
