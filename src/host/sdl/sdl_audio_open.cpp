@@ -106,18 +106,6 @@ class BornInRealTime {
   bool raised_ = false;
 };
 
-// The calling thread in real time where permitted, and what it starts ordinary.
-void keep_real_time_to_ourselves() {
-  const int policy = sched_getscheduler(0);
-  sched_param param{};
-  if (policy < 0 || sched_getparam(0, &param) != 0) return;
-  if (policy == SCHED_RR || policy == SCHED_FIFO) {
-    sched_setscheduler(0, policy | SCHED_RESET_ON_FORK, &param);
-  } else {
-    give_real_time(0);
-  }
-}
-
 std::string server_name(const std::string& driver) {
   if (driver == "pulseaudio") {
     const char* server = std::getenv("PULSE_SERVER");
@@ -182,7 +170,7 @@ void AudioOpening::Task::run() {
   // many short waits on the sound server each wait again for a processor on a busy
   // machine, and a device that opens later than the latency puts the first tone late.
   // What it starts is ordinary.
-  keep_real_time_to_ourselves();
+  give_real_time(0);
   SDL_AudioSpec have{};
   SDL_AudioDeviceID device = 0;
   bool handed_over = false;
@@ -267,11 +255,14 @@ bool AudioOpening::still_busy() { return opening_in_sdl; }
 
 void give_real_time(pid_t thread) {
   const int policy = sched_getscheduler(thread);
-  if (policy < 0 || (policy & ~SCHED_RESET_ON_FORK) == SCHED_RR || (policy & ~SCHED_RESET_ON_FORK) == SCHED_FIFO) return;
-  sched_param lowest{};
-  lowest.sched_priority = 1;
+  if (policy < 0) return;
+  const int plain = policy & ~SCHED_RESET_ON_FORK;
+  sched_param param{};
+  param.sched_priority = 1;
+  // A thread in real time already keeps its priority.
+  if ((plain == SCHED_RR || plain == SCHED_FIFO) && sched_getparam(thread, &param) != 0) return;
   // Reset on fork: what these threads start is ordinary.
-  sched_setscheduler(thread, SCHED_RR | SCHED_RESET_ON_FORK, &lowest);
+  sched_setscheduler(thread, (plain == SCHED_FIFO ? SCHED_FIFO : SCHED_RR) | SCHED_RESET_ON_FORK, &param);
 }
 
 void close_audio(SDL_AudioDeviceID device) {

@@ -47,7 +47,8 @@ class AudioOpening {
 };
 
 // The thread, 0 for the calling one, runs in real time where the system permits it,
-// as the sound server's own threads do; one already in real time is left as it is.
+// as the sound server's own threads do (one already in real time keeps its priority);
+// what it starts from then on is ordinary.
 void give_real_time(pid_t thread);
 
 // Closes a device that an AudioOpening opened, and SDL's audio with it.
