@@ -16,7 +16,9 @@ declare -A allowed=(
   [src/title]="title clock ui/ui.hpp"
   [src/frame]="frame title clock ui/ui.hpp"
   [src/host]="host seam"
-  [src/host/sdl]="host/sdl host seam"
+  [src/host/posix]="host/posix"
+  [src/host/sdl]="host/sdl host/sdl/x11 host/posix host seam"
+  [src/host/sdl/x11]="host/sdl/x11 host seam"
   [src/host/sim]="host/sim host seam"
   [src/host/web]="host/web host seam"
   # The tools' own headers sit beside them.

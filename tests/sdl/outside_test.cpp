@@ -8,8 +8,8 @@
 #include <map>
 #include <sys/stat.h>
 
-#include "host/sdl/sdl_compose_cache.hpp"
-#include "host/sdl/sdl_dbus.hpp"
+#include "host/posix/compose_cache.hpp"
+#include "host/posix/dbus_probe.hpp"
 #include "sdl/process.hpp"
 #include "temp_dir.hpp"
 

@@ -11,14 +11,14 @@
 #include <utility>
 
 #include "host/calendar.hpp"
-#include "host/sdl/sdl_compose_cache.hpp"
-#include "host/sdl/sdl_dbus.hpp"
+#include "host/posix/compose_cache.hpp"
+#include "host/posix/dbus_probe.hpp"
 #include "host/sdl/sdl_keys.hpp"
 #include "host/sdl/sdl_signals.hpp"
 #include "host/sdl/sdl_speaker.hpp"
-#include "host/sdl/sdl_trace.hpp"
+#include "host/posix/trace.hpp"
 #include "host/sdl/sdl_window.hpp"
-#include "host/sdl/sdl_x11.hpp"
+#include "host/sdl/x11/x11_desktop.hpp"
 #include "host/waits.hpp"
 
 namespace hv {

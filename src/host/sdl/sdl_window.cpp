@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 
-#include "host/sdl/sdl_x11.hpp"
+#include "host/sdl/x11/x11_desktop.hpp"
 
 namespace hv {
 

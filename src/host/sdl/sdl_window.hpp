@@ -10,7 +10,7 @@
 #include "host/letterbox.hpp"
 #include "host/presenter.hpp"
 #include "host/sdl/sdl_host.hpp"
-#include "host/sdl/sdl_x11_put.hpp"
+#include "host/sdl/x11/x11_bands.hpp"
 #include "seam/framebuffer.hpp"
 
 namespace hv {

@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_x11_put.hpp"
+#include "host/sdl/x11/x11_bands.hpp"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

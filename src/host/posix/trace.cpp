@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_trace.hpp"
+#include "host/posix/trace.hpp"
 
 #include <fcntl.h>
 #include <linux/magic.h>

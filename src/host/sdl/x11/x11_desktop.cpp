@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_x11.hpp"
+#include "host/sdl/x11/x11_desktop.hpp"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/sdl/sdl_x11_put.hpp"
+#include "host/sdl/x11/x11_bands.hpp"
 
 namespace hv {
 

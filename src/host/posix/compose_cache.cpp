@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_compose_cache.hpp"
+#include "host/posix/compose_cache.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

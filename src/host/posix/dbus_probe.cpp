@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_dbus.hpp"
+#include "host/posix/dbus_probe.hpp"
 
 #include <dbus/dbus.h>
 #include <sys/stat.h>
