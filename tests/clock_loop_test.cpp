@@ -300,6 +300,50 @@ TEST_F(ClockTest, TickAfterTheClockIsSet) {
   }
 }
 
+// Around a jump of the wall clock, at many moments of a quarter minute: a second that
+// has ticked never ticks again (the pass after a minute's change reads it once more),
+// no tick follows another within one pass (heard as one long tone), and the clock
+// goes on ticking.
+TEST_F(ClockTest, AJumpNeverTicksTwice) {
+  struct Jump {
+    LocalTime start;
+    double first_at;  // the first jump's moment in the run, then every quarter second
+    std::int64_t seconds;
+  };
+  const LocalTime ten_twenty{2000, 1, 2, 10, 19, 50, 0};
+  for (const Jump& j : {Jump{ten_twenty, 10, 59}, Jump{ten_twenty, 10, -59}, Jump{ten_twenty, 10, 60},
+                        Jump{ten_twenty, 10, -60}, Jump{ten_twenty, 10, 3600}, Jump{ten_twenty, 10, -3600},
+                        Jump{ten_twenty, 10, 86400}, Jump{LocalTime{2000, 1, 2, 12, 59, 50, 0}, 10, -6}}) {
+    for (int moment = 0; moment < 60; ++moment) {
+      const double jump_at = j.first_at + 0.25 * moment;
+      start_at(j.start);
+      wanted_options.tick_on = 1;
+      host.clock_jump_at(SimHost::ns(jump_at), j.seconds);
+      struct Tick {
+        std::int64_t timer_tick;
+        double wall;
+      };
+      std::vector<Tick> ticks;
+      std::size_t tones = 0;
+      every_tick(jump_at + 25, [&] {
+        if (host.tones().size() > tones) ticks.push_back({tick_index(host.tones().back().start_ns), seen_wall});
+        tones = host.tones().size();
+      });
+      run_until(jump_at + 25);
+      const std::string what = std::to_string(j.seconds) + " s at " + std::to_string(jump_at) + " s";
+      std::set<double> walls;
+      for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_TRUE(walls.insert(ticks[i].wall).second) << what << ": a second ticked twice";
+        if (i > 0) {
+          EXPECT_GE(ticks[i].timer_tick - ticks[i - 1].timer_tick, 19) << what << ": ticks back to back";
+        }
+      }
+      ASSERT_FALSE(ticks.empty()) << what;
+      EXPECT_GT(tick_boundary_ns(ticks.back().timer_tick), SimHost::ns(jump_at + 4)) << what << ": no tick after";
+    }
+  }
+}
+
 // An hour of the wall clock chimes once, also when the clock is set back into it; an
 // hour later, as when summer time ends, the repeated hour chimes again.
 TEST_F(ClockTest, ChimeOnceAnHourWhenTheClockIsSet) {

@@ -15,6 +15,7 @@ double min, minute_angle, last_minute_angle;
 double hour, hour_angle, last_hour_angle;
 double seen_hour, seen_min;
 double seen_wall, last_pass_wall;
+double ticked_wall, last_pass_ticked;
 std::string chimed_date;
 double chimed_hour, chimed_tick;
 
@@ -25,6 +26,7 @@ void reset_clock_values() {
   hour = hour_angle = last_hour_angle = 0;
   seen_hour = seen_min = 0;
   seen_wall = last_pass_wall = 0;
+  ticked_wall = last_pass_ticked = 0;
   chimed_date.clear();
   chimed_hour = chimed_tick = 0;
 }

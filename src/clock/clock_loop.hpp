@@ -15,6 +15,9 @@ extern double seen_hour, seen_min;
 // The seconds step's date and time read together, as seconds since 1970, and that
 // of the pass before; 0 before the first.
 extern double seen_wall, last_pass_wall;
+// The reading of the pass that ticked last (0 before the first tick), and whether
+// the pass before this one ticked (1) or not (0).
+extern double ticked_wall, last_pass_ticked;
 // The hour that chimed last: its date and hour, and the monotonic tick of its chime.
 extern std::string chimed_date;
 extern double chimed_hour, chimed_tick;

@@ -27,9 +27,17 @@ bool passed_a_tick_second(double before, double now) {
 void tick_place() {
   // A pass ticks on a tick second, and for one that a slow pass or the clock set on
   // skipped; after the clock was set back only a tick second itself ticks. The
-  // first pass of the clock has no pass before it.
-  const bool due = is_tick_second(sec) || passed_a_tick_second(last_pass_wall, seen_wall);
+  // first pass of the clock has no pass before it. A second that ticked does not
+  // tick again when the pass after a new minute reads it once more. Right after a
+  // pass that ticked, a pass that did not pause (the minute changed under it) stays
+  // silent: its tick would sound as one long tone with the last.
+  const bool paused = seen_hour == hour && seen_min == min;
+  const bool on_tick_second = is_tick_second(sec) && seen_wall != ticked_wall;
+  const bool due = (paused || last_pass_ticked != 1) &&
+                   (on_tick_second || passed_a_tick_second(last_pass_wall, seen_wall));
   last_pass_wall = seen_wall;
+  last_pass_ticked = due ? 1 : 0;
+  if (due) ticked_wall = seen_wall;
   if (settings.tick_on == 1 && due) sound(420, 0);
 }
 
