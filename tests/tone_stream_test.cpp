@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/speaker_session.hpp"
@@ -251,6 +252,76 @@ TEST(SpeakerSession, ClosesATailAfterTheLastToneOncePlayedOut) {
     EXPECT_FALSE(session.due_to_close(off2 + c.tail - ms));
     play_until(off2 + c.tail);
     EXPECT_TRUE(session.due_to_close(off2 + c.tail));
+  }
+}
+
+// A tone every second against a device that may or may not be had, in virtual time:
+// the host's side of the retry rule. A tone with no device open tries to open one
+// when the session allows; the try's answer comes `takes` later, and a device that
+// opened stays open until it is lost.
+struct Tries {
+  std::vector<int> at;  // seconds
+  std::vector<std::string> said;
+};
+
+Tries tones_for(int seconds, const std::function<bool(int)>& device_at, int takes, int lost_at, std::int64_t retry) {
+  constexpr std::int64_t s = 1'000'000'000;
+  SpeakerSession session(rate, 8192, latency);
+  if (retry > 0) session.set_retry_after(retry);
+  Tries tries;
+  bool open = false;
+  int trying = -1;  // when the try still waiting for its answer began
+  const auto answer = [&](int now) {
+    if (trying < 0 || now < trying + takes) return;
+    if (device_at(trying)) {
+      open = true;
+      if (session.found_device()) tries.said.emplace_back("back");
+    } else if (session.no_device((trying + takes) * s)) {
+      tries.said.emplace_back("none");
+    }
+    trying = -1;
+  };
+  for (int t = 0; t <= seconds; ++t) {
+    if (open && t >= lost_at) {
+      open = false;
+      session.end();
+    }
+    answer(t);
+    if (!open && trying < 0 && session.may_try(t * s)) {
+      tries.at.push_back(t);
+      session.begin(t * s, rate);
+      trying = t;
+    }
+    answer(t);
+  }
+  return tries;
+}
+
+// Without a device the tones try again at most once a minute, counted from the
+// failed try's answer, and say once that there is no sound, and once that it is back.
+TEST(SpeakerSession, WithoutADeviceAToneTriesAgainAMinuteLater) {
+  struct Case {
+    const char* name;
+    std::function<bool(int)> device_at;
+    int takes = 0, lost_at = 1 << 30;
+    std::int64_t retry = 0;  // the session's own unless set
+    Tries want;
+  };
+  const auto never = [](int) { return false; };
+  const Case cases[] = {
+      {"never a device", never, 0, 1 << 30, 0, {{0, 60, 120, 180}, {"none"}}},
+      {"a device at once", [](int) { return true; }, 0, 1 << 30, 0, {{0}, {}}},
+      {"a device from 90 s on", [](int t) { return t >= 90; }, 0, 1 << 30, 0, {{0, 60, 120}, {"none", "back"}}},
+      {"each failure answered 5 s after its try", never, 5, 1 << 30, 0, {{0, 65, 130, 195}, {"none"}}},
+      {"back, then lost again", [](int t) { return t >= 90 && t < 150; }, 0, 150, 0,
+       {{0, 60, 120, 150}, {"none", "back", "none"}}},
+      {"a shorter wait for a test", never, 0, 1 << 30, 2'000'000'000, {{0, 2, 4, 6, 8}, {"none"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Tries got = tones_for(c.retry > 0 ? 8 : 200, c.device_at, c.takes, c.lost_at, c.retry);
+    EXPECT_EQ(got.at, c.want.at);
+    EXPECT_EQ(got.said, c.want.said);
   }
 }
 

@@ -47,31 +47,38 @@ TEST(SdlAudio, WithoutADeviceOnlyTheProgramsOwnLine) {
   }
 }
 
-// No device at the first tone; a minute later there is one, and the tones sound.
+// No device at the first tone; by the next try there is one, and the tones sound. The
+// session's rule, a try a minute, is tested in virtual time; here the wait between
+// tries is made short.
 TEST(SdlAudio, ALaterToneTriesAgainAndSaysOnceThatSoundIsBack) {
+  constexpr int retry_s = 2;
   // The device's file lies in a folder that is made only later.
   const TestDir temp;
   const std::string dir = temp.file("device");
   const std::string file = dir + "/out.raw";
-  Child probe({HV_SDL_PROBE, "ticking"},
+  Child probe({HV_SDL_PROBE, "ticking", std::to_string(retry_s)},
               {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}, {"SDL_VIDEODRIVER", "dummy"}});
   ASSERT_EQ(probe.line(10000), "ready") << probe.err();
   const auto start = std::chrono::steady_clock::now();
   const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  while (lines_with(probe.err(), "no audio device") == 0 && seconds() < 30) probe.line(200);
+  while (lines_with(probe.err(), "no audio device") == 0 && seconds() < 30) probe.line(100);
   ASSERT_EQ(lines_with(probe.err(), "no audio device"), 1u) << probe.err();
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  // Not before a minute has passed, and soon after.
-  while (lines_with(probe.err(), "sound is back") == 0 && seconds() < 75) probe.line(500);
+  // Not before the wait between tries has passed (a loaded machine only tries later).
+  while (lines_with(probe.err(), "sound is back") == 0 && seconds() < 60) probe.line(200);
   const double back_after = seconds();
   EXPECT_EQ(lines_with(probe.err(), "Horavant: audio device found, sound is back"), 1u) << probe.err();
-  EXPECT_GT(back_after, 55.0);
-  probe.line(3000);
+  EXPECT_GE(back_after, retry_s);
+  // A tone or two more into the file.
+  const auto played = [&] {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    return in ? static_cast<long long>(in.tellg()) : 0LL;
+  };
+  while (played() <= 0 && seconds() < back_after + 30) probe.line(200);
   kill(probe.pid(), SIGTERM);
   EXPECT_EQ(probe.wait(5000), 143);
   EXPECT_EQ(lines_with(probe.err(), "no audio device"), 1u) << probe.err();
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  EXPECT_GT(static_cast<long long>(in.tellg()), 0) << "nothing was played";
+  EXPECT_GT(played(), 0) << "nothing was played";
 }
 
 // A sound server that takes every connection and never says a word.
