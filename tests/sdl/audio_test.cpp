@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "sdl/process.hpp"
+#include "sdl/traced_run.hpp"
 #include "sdl/x_server.hpp"
 #include "temp_dir.hpp"
 
@@ -120,16 +121,14 @@ TEST(SdlAudioOnScreen, ASoundServerThatNeverAnswersDoesNotStallTheClock) {
   HV_REQUIRE_X(x);
   for (const std::optional<std::string>& driver : {std::optional<std::string>{"pulseaudio"}, std::optional<std::string>{}}) {
     SCOPED_TRACE(driver.value_or("SDL's choice"));
-    const TestDir dir;
-    const std::string socket_path = dir.file("pulse"), trace = dir.file("trace");
+    TracedRun run(x.env(), driver);
+    const std::string& trace = run.trace;
+    const std::string socket_path = run.file("pulse");
     const MuteServer server(socket_path);
     ASSERT_TRUE(server.ok());
-    EnvChanges env = x.env();
-    env.emplace_back("SDL_AUDIODRIVER", driver);
-    env.emplace_back("PULSE_SERVER", "unix:" + socket_path);
-    env.emplace_back("HORAVANT_TRACE", trace);
+    run.env.emplace_back("PULSE_SERVER", "unix:" + socket_path);
     // The clock's rhythm, with a tick tone every fifth pass.
-    Child probe({HV_SDL_PROBE, "redraw", "tick"}, env);
+    Child probe({HV_SDL_PROBE, "redraw", "tick"}, run.env);
     ASSERT_EQ(probe.line(10000), "ready") << probe.err();
     const auto start = std::chrono::steady_clock::now();
     const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
