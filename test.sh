@@ -12,7 +12,7 @@ slots=$(nproc)
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop": [{"id": "0", "slots": %d}]}]}\n' "$slots" \
   >build/desktop-slots.json
 status=0
-ctest --test-dir build --output-on-failure -j"$(nproc)" --resource-spec-file build/desktop-slots.json || status=$?
+ctest --test-dir build --output-on-failure -j"$(nproc)" --resource-spec-file "$PWD/build/desktop-slots.json" || status=$?
 # Where Xvfb is installed but cannot start, the window tests skip (under CI they
 # fail): say so last, where it is seen.
 skipped=$(grep -c "^Xvfb did not start" build/Testing/Temporary/LastTest.log || true)
