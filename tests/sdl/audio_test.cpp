@@ -115,41 +115,47 @@ std::size_t trace_lines(const std::string& path, const std::string& what) {
 
 // The sound server hangs: the clock goes on drawing and ticking (silently) while the
 // device is being opened, and one line names the server that did not answer. (A suite
-// of its own: unlike the other audio tests, it needs an X server.)
-TEST(SdlAudioOnScreen, ASoundServerThatNeverAnswersDoesNotStallTheClock) {
+// of its own: unlike the other audio tests, it needs an X server.) With PulseAudio
+// named and with SDL's choice, each a test of its own, since each waits out the
+// opening's bound.
+class SdlAudioOnScreen : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SdlAudioOnScreen, ASoundServerThatNeverAnswersDoesNotStallTheClock) {
   const XServer x;
   HV_REQUIRE_X(x);
-  for (const std::optional<std::string>& driver : {std::optional<std::string>{"pulseaudio"}, std::optional<std::string>{}}) {
-    SCOPED_TRACE(driver.value_or("SDL's choice"));
-    TracedRun run(x.env(), driver);
-    const std::string& trace = run.trace;
-    const std::string socket_path = run.file("pulse");
-    const MuteServer server(socket_path);
-    ASSERT_TRUE(server.ok());
-    run.env.emplace_back("PULSE_SERVER", "unix:" + socket_path);
-    // The clock's rhythm, with a tick tone every fifth pass.
-    Child probe({HV_SDL_PROBE, "redraw", "tick"}, run.env);
-    ASSERT_EQ(probe.line(10000), "ready") << probe.err();
-    const auto start = std::chrono::steady_clock::now();
-    const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    // Before the device would have been given up on, the loop has gone on: the next
-    // tick tone five passes after the first. (A loop held by the opening waits a
-    // minute.)
-    while (trace_lines(trace, "tone-on") < 2 && seconds() < 40) probe.line(200);
-    EXPECT_GE(trace_lines(trace, "tone-on"), 2u) << probe.err();
-    const std::string said = "Horavant: no audio device, running silently (the PulseAudio server at unix:" +
-                             socket_path + " did not answer within 5 s)";
-    while (lines_with(probe.err(), "no audio device") == 0 && seconds() < 40) probe.line(200);
-    EXPECT_EQ(lines_with(probe.err(), said), 1u) << probe.err();
-    // And the clock runs on after it.
-    const std::size_t shown = trace_lines(trace, "present");
-    while (trace_lines(trace, "present") < shown + 2 && seconds() < 60) probe.line(200);
-    EXPECT_GE(trace_lines(trace, "present"), shown + 2);
-    kill(probe.pid(), SIGTERM);
-    EXPECT_EQ(probe.wait(10000), 143) << probe.err();
-    EXPECT_EQ(line_count(own_lines(probe.err())), 1u) << probe.err();
-  }
+  const std::optional<std::string> driver =
+      GetParam() == "sdls_choice" ? std::nullopt : std::optional<std::string>(GetParam());
+  TracedRun run(x.env(), driver);
+  const std::string& trace = run.trace;
+  const std::string socket_path = run.file("pulse");
+  const MuteServer server(socket_path);
+  ASSERT_TRUE(server.ok());
+  run.env.emplace_back("PULSE_SERVER", "unix:" + socket_path);
+  // The clock's rhythm, with a tick tone every fifth pass.
+  Child probe({HV_SDL_PROBE, "redraw", "tick"}, run.env);
+  ASSERT_EQ(probe.line(10000), "ready") << probe.err();
+  const auto start = std::chrono::steady_clock::now();
+  const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  // Before the device would have been given up on, the loop has gone on: the next
+  // tick tone five passes after the first. (A loop held by the opening waits a
+  // minute.)
+  while (trace_lines(trace, "tone-on") < 2 && seconds() < 40) probe.line(200);
+  EXPECT_GE(trace_lines(trace, "tone-on"), 2u) << probe.err();
+  const std::string said = "Horavant: no audio device, running silently (the PulseAudio server at unix:" +
+                           socket_path + " did not answer within 5 s)";
+  while (lines_with(probe.err(), "no audio device") == 0 && seconds() < 40) probe.line(200);
+  EXPECT_EQ(lines_with(probe.err(), said), 1u) << probe.err();
+  // And the clock runs on after it.
+  const std::size_t shown = trace_lines(trace, "present");
+  while (trace_lines(trace, "present") < shown + 2 && seconds() < 60) probe.line(200);
+  EXPECT_GE(trace_lines(trace, "present"), shown + 2);
+  kill(probe.pid(), SIGTERM);
+  EXPECT_EQ(probe.wait(10000), 143) << probe.err();
+  EXPECT_EQ(line_count(own_lines(probe.err())), 1u) << probe.err();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SdlAudioOnScreen, ::testing::Values("pulseaudio", "sdls_choice"),
+                         [](const ::testing::TestParamInfo<std::string>& driver) { return driver.param; });
 
 }  // namespace
 }  // namespace hv::test
