@@ -20,7 +20,7 @@ class SpeakerSession {
   // How long a silent device stays open, unless the host says otherwise.
   static constexpr std::int64_t close_after_ns = 500'000'000;
   // Between tries at a device that could not be had: a failing try may take seconds
-  // on a thread and write to the system's log, so not at every tone.
+  // (a sound server that does not answer), so not at every tone.
   static constexpr std::int64_t retry_after_ns = 60'000'000'000;
 
   SpeakerSession(double rate, double level, std::int64_t latency_ns, std::int64_t close_after = close_after_ns)
