@@ -125,14 +125,14 @@ TEST_P(SdlAudioOnScreen, ASoundServerThatNeverAnswersDoesNotStallTheClock) {
   HV_REQUIRE_X(x);
   const std::optional<std::string> driver =
       GetParam() == "sdls_choice" ? std::nullopt : std::optional<std::string>(GetParam());
-  TracedRun run(x.env(), driver);
-  const std::string& trace = run.trace;
-  const std::string socket_path = run.file("pulse");
+  TracedRun traced(x.env(), driver);
+  const std::string& trace = traced.trace;
+  const std::string socket_path = traced.file("pulse");
   const MuteServer server(socket_path);
   ASSERT_TRUE(server.ok());
-  run.env.emplace_back("PULSE_SERVER", "unix:" + socket_path);
+  traced.env.emplace_back("PULSE_SERVER", "unix:" + socket_path);
   // The clock's rhythm, with a tick tone every fifth pass.
-  Child probe({HV_SDL_PROBE, "redraw", "tick"}, run.env);
+  Child probe({HV_SDL_PROBE, "redraw", "tick"}, traced.env);
   ASSERT_EQ(probe.line(10000), "ready") << probe.err();
   const auto start = std::chrono::steady_clock::now();
   const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };

@@ -206,9 +206,9 @@ TEST_P(Conformance, EveryRowAsHoravantSimShowsIt) {
   std::ifstream plan(dir.path() / "plan.txt");
   ASSERT_TRUE(plan) << "no plan";
 
-  const TracedRun run(display->env());
-  const std::string& trace = run.trace;
-  Child horavant({HV_HORAVANT}, run.env);
+  const TracedRun traced(display->env());
+  const std::string& trace = traced.trace;
+  Child horavant({HV_HORAVANT}, traced.env);
   ASSERT_TRUE(display->take_window(1280, 960)) << "no window: " << horavant.err();
 
   std::string row;

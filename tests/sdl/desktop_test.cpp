@@ -206,9 +206,9 @@ TEST(SdlDesktop, TheClocksSmallUpdatesShowWhatAWholeUpdateShowsOnEveryDepth) {
     SCOPED_TRACE("depth " + std::to_string(depth));
     XServer server({1024, 768, false, depth});
     HV_REQUIRE_X(server);
-    const TracedRun run(server.env());
-    const std::string& trace = run.trace;
-    Child horavant({HV_HORAVANT, "--clock"}, run.env);
+    const TracedRun traced(server.env());
+    const std::string& trace = traced.trace;
+    Child horavant({HV_HORAVANT, "--clock"}, traced.env);
     const unsigned long window = server.horavant_window();
     ASSERT_NE(window, 0u);
     // After the first picture, each second presents only what changed.

@@ -85,10 +85,10 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
   for (const Case c : {Case{"close", 0, 0}, Case{"Ctrl+Q", -1, 0}, Case{"SIGTERM", SIGTERM, 143},
                        Case{"SIGINT", SIGINT, 130}, Case{"SIGHUP", SIGHUP, 129}}) {
     SCOPED_TRACE(c.how);
-    TracedRun run(server.env(), "disk");
-    const std::string& trace = run.trace;
-    run.env.emplace_back("SDL_DISKAUDIOFILE", run.file("chime.raw"));
-    Child probe({HV_SDL_PROBE, "chime"}, run.env);
+    TracedRun traced(server.env(), "disk");
+    const std::string& trace = traced.trace;
+    traced.env.emplace_back("SDL_DISKAUDIOFILE", traced.file("chime.raw"));
+    Child probe({HV_SDL_PROBE, "chime"}, traced.env);
     ASSERT_EQ(probe.line(10000), "ready") << probe.err();
     const unsigned long win = server.horavant_window();
     if (c.sig == -1) server.xdotool({"windowfocus", "--sync", std::to_string(win)});
@@ -119,11 +119,11 @@ TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
   HV_REQUIRE_TOOL("faketime", "faketime");
   XServer server;
   HV_REQUIRE_X(server);
-  TracedRun run(server.env());
-  const std::string& trace = run.trace;
-  run.env.emplace_back("FAKETIME_DONT_FAKE_MONOTONIC", "1");
-  run.env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0:halt_on_error=1");
-  Child horavant({"faketime", "-f", "@2026-12-23 10:59:34", HV_HORAVANT}, run.env);
+  TracedRun traced(server.env());
+  const std::string& trace = traced.trace;
+  traced.env.emplace_back("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+  traced.env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0:halt_on_error=1");
+  Child horavant({"faketime", "-f", "@2026-12-23 10:59:34", HV_HORAVANT}, traced.env);
   const unsigned long win = server.horavant_window();
   ASSERT_NE(win, 0u);
   const std::string w = std::to_string(win);
@@ -171,11 +171,11 @@ TEST(SdlEnding, CtrlQAndEscInAStraightClockEndTheProgram) {
     HV_REQUIRE_X(server);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (window_manager ? ", window manager" : ", no window manager"));
-      const TracedRun run(server.env());
-      const std::string& trace = run.trace;
+      const TracedRun traced(server.env());
+      const std::string& trace = traced.trace;
       std::vector<std::string> argv{HV_HORAVANT};
       argv.insert(argv.end(), c.args.begin(), c.args.end());
-      Child horavant(argv, run.env);
+      Child horavant(argv, traced.env);
       const unsigned long win = server.horavant_window();
       ASSERT_NE(win, 0u);
       // The first picture is up, so the program reads keys.
@@ -247,14 +247,14 @@ TEST(SdlEnding, ASignalEndsTheProgramEvenWhileTheDisplayHangs) {
     SCOPED_TRACE(c.when);
     XServer server;
     HV_REQUIRE_X(server);
-    const TracedRun run(server.env());
-    const std::string& trace = run.trace;
+    const TracedRun traced(server.env());
+    const std::string& trace = traced.trace;
     std::unique_ptr<Child> probe;
     if (std::string(c.when) == "before the window") {
       server.freeze(true);
-      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, run.env);
+      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, traced.env);
     } else {
-      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, run.env);
+      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, traced.env);
       ASSERT_EQ(probe->line(10000), "ready") << probe->err();
       ASSERT_TRUE(wait_for([&] { return slurp(trace).find("present ") != std::string::npos; }, 30));
       server.freeze(true);
@@ -277,13 +277,13 @@ TEST(SdlEnding, AVanishingDisplayEndsWithTheProgramsOwnMessage) {
     SCOPED_TRACE(program);
     XServer server;
     HV_REQUIRE_X(server);
-    const TracedRun run(server.env());
-    const std::string& trace = run.trace;
+    const TracedRun traced(server.env());
+    const std::string& trace = traced.trace;
     std::unique_ptr<Child> child;
     if (std::string(program) == "horavant") {
-      child = std::make_unique<Child>(std::vector<std::string>{HV_HORAVANT}, run.env);
+      child = std::make_unique<Child>(std::vector<std::string>{HV_HORAVANT}, traced.env);
     } else {
-      child = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, program}, run.env);
+      child = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, program}, traced.env);
       ASSERT_EQ(child->line(10000), "ready") << child->err();
     }
     // Running, its first picture shown.
