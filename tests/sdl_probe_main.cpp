@@ -263,6 +263,8 @@ int main(int argc, char** argv) {
   if (argc > 2) option = argv[2];
   hv::SdlHost host(hv::AppIdentity{"Horavant", nullptr, 0});
   host.keep_tone_log(true);
+  // "ticking S": a try at the audio device every S seconds at most.
+  if (what == "ticking" && !option.empty()) host.retry_sound_after(std::stoll(option) * 1'000'000'000);
   const int code = hv::run_program(host, hv::Program{entry, [] {}, nullptr, "Horavant"});
   for (const hv::ToneRecord& t : host.tone_log()) {
     say("tone %.6f %.6f %.6f %lld %lld %lld", t.on_frame, t.off_frame, t.hz, static_cast<long long>(t.start_ns),

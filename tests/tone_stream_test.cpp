@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/speaker_session.hpp"
 #include "host/tone_stream.hpp"
+#include "machine/ticks.hpp"
+#include "sim_fixture.hpp"
 
 namespace hv::test {
 namespace {
@@ -32,6 +35,7 @@ struct Played {
   int underruns = 0;
   // When each tone's first and last frame sounded on the device.
   std::vector<std::pair<double, double>> sounded;
+  std::vector<std::int16_t> samples;  // from frame 0
 };
 
 // Plays the switches through a device whose first fill is asked for at fill_0, the
@@ -75,6 +79,7 @@ Played play(const std::vector<Switch>& switches, std::int64_t fill_0, const std:
         p.tones.back() = t;
       }
     });
+    p.samples.insert(p.samples.end(), out.begin(), out.end());
   }
   p.underruns = stream.underruns();
   for (const ToneRecord& t : p.tones) p.sounded.emplace_back(sounds_at(t.on_frame), sounds_at(t.off_frame));
@@ -251,6 +256,169 @@ TEST(SpeakerSession, ClosesATailAfterTheLastToneOncePlayedOut) {
     EXPECT_FALSE(session.due_to_close(off2 + c.tail - ms));
     play_until(off2 + c.tail);
     EXPECT_TRUE(session.due_to_close(off2 + c.tail));
+  }
+}
+
+// A tone every second against a device that may or may not be had, in virtual time:
+// the host's side of the retry rule. A tone with no device open tries to open one
+// when the session allows; the try's answer comes `takes` later, and a device that
+// opened stays open until it is lost.
+struct Tries {
+  std::vector<int> at;  // seconds
+  std::vector<std::string> said;
+};
+
+Tries tones_for(int seconds, const std::function<bool(int)>& device_at, int takes, int lost_at, std::int64_t retry) {
+  constexpr std::int64_t s = 1'000'000'000;
+  SpeakerSession session(rate, 8192, latency);
+  if (retry > 0) session.set_retry_after(retry);
+  Tries tries;
+  bool open = false;
+  int trying = -1;  // when the try still waiting for its answer began
+  const auto answer = [&](int now) {
+    if (trying < 0 || now < trying + takes) return;
+    if (device_at(trying)) {
+      open = true;
+      if (session.found_device()) tries.said.emplace_back("back");
+    } else if (session.no_device((trying + takes) * s)) {
+      tries.said.emplace_back("none");
+    }
+    trying = -1;
+  };
+  for (int t = 0; t <= seconds; ++t) {
+    if (open && t >= lost_at) {
+      open = false;
+      session.end();
+    }
+    answer(t);
+    if (!open && trying < 0 && session.may_try(t * s)) {
+      tries.at.push_back(t);
+      session.begin(t * s, rate);
+      trying = t;
+    }
+    answer(t);
+  }
+  return tries;
+}
+
+// Without a device the tones try again at most once a minute, counted from the
+// failed try's answer, and say once that there is no sound, and once that it is back.
+TEST(SpeakerSession, WithoutADeviceAToneTriesAgainAMinuteLater) {
+  struct Case {
+    const char* name;
+    std::function<bool(int)> device_at;
+    int takes = 0, lost_at = 1 << 30;
+    std::int64_t retry = 0;  // the session's own unless set
+    Tries want;
+  };
+  const auto never = [](int) { return false; };
+  const Case cases[] = {
+      {"never a device", never, 0, 1 << 30, 0, {{0, 60, 120, 180}, {"none"}}},
+      {"a device at once", [](int) { return true; }, 0, 1 << 30, 0, {{0}, {}}},
+      {"a device from 90 s on", [](int t) { return t >= 90; }, 0, 1 << 30, 0, {{0, 60, 120}, {"none", "back"}}},
+      {"each failure answered 5 s after its try", never, 5, 1 << 30, 0, {{0, 65, 130, 195}, {"none"}}},
+      {"back, then lost again", [](int t) { return t >= 90 && t < 150; }, 0, 150, 0,
+       {{0, 60, 120, 150}, {"none", "back", "none"}}},
+      {"a shorter wait for a test", never, 0, 1 << 30, 2'000'000'000, {{0, 2, 4, 6, 8}, {"none"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Tries got = tones_for(c.retry > 0 ? 8 : 200, c.device_at, c.takes, c.lost_at, c.retry);
+    EXPECT_EQ(got.at, c.want.at);
+    EXPECT_EQ(got.said, c.want.said);
+  }
+}
+
+// Pitch from the interpolated rising zero crossings within [from, to).
+double pitch(const std::vector<std::int16_t>& s, double from, double to) {
+  double first = -1, last = -1;
+  int n = 0;
+  for (auto i = static_cast<std::size_t>(std::ceil(from)); i + 1 < static_cast<std::size_t>(to); ++i) {
+    if (s[i] < 0 && s[i + 1] >= 0) {
+      const double t = static_cast<double>(i) + static_cast<double>(-s[i]) / (s[i + 1] - s[i]);
+      if (first < 0) first = t;
+      last = t;
+      ++n;
+    }
+  }
+  return n < 2 ? 0 : (n - 1) * rate / (last - first);
+}
+
+// Half waves cut short or drawn out beyond the pitches of the tones in [from, to).
+std::pair<int, int> broken_half_waves(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to,
+                                      double shortest, double longest) {
+  int cut = 0, drawn_out = 0;
+  std::size_t run_start = 0;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if ((s[i] >= 0) == (s[i - 1] >= 0)) continue;
+    if (run_start != 0) {
+      const auto n = static_cast<double>(i - run_start);
+      cut += n < shortest - 2 ? 1 : 0;
+      drawn_out += n > longest + 2 ? 1 : 0;
+    }
+    run_start = i;
+  }
+  return {cut, drawn_out};
+}
+
+// The program's tones, from its tick arithmetic on the simulated clock to their
+// frames in the stream, in virtual time: each ends at the frame of the boundary it
+// waited for and sounds the latency after it, at the timer's pitch, with silence
+// around; tones back to back keep the wave's phase. (On a real device the program
+// wakes late on a loaded machine, and only the frames it logged can be judged.)
+class ProgramTones : public SimTest {};
+
+TEST_F(ProgramTones, EachEndsInTheStreamAtTheFrameOfItsTickBoundary) {
+  struct Case {
+    const char* name;
+    std::vector<int> freqs;
+    int duration;
+  };
+  std::vector<int> sweep;
+  for (int f = 180; f <= 310; f += 10) sweep.push_back(f);
+  for (int f = 320; f >= 130; f -= 10) sweep.push_back(f);
+  const Case cases[] = {{"a tick tone", {420}, 0}, {"the chime's sweep", sweep, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    new_host();
+    attach_host(host);
+    // Just after a boundary, a second after the stream started.
+    constexpr std::int64_t first_tick = 20;
+    host.set_now(tick_boundary_ns(first_tick) + 123'457);
+    for (const int f : c.freqs) sound(static_cast<std::int16_t>(f), static_cast<std::int16_t>(c.duration));
+    std::vector<Switch> switches;
+    for (const ToneRecord& t : host.tones()) {
+      switches.push_back({t.start_ns, t.hz});
+      switches.push_back({t.end_ns, 0});
+    }
+    const Played p = play(switches, opened_at, [](int) { return 0; });
+    ASSERT_EQ(p.tones.size(), c.freqs.size());
+    const double frame_0 = p.tones[0].on_frame - static_cast<double>(p.tones[0].start_ns - tick_boundary_ns(first_tick)) * rate / 1e9;
+    double shortest = rate, longest = 0;
+    for (std::size_t i = 0; i < p.tones.size(); ++i) {
+      SCOPED_TRACE(c.freqs[i]);
+      const ToneRecord& t = p.tones[i];
+      const std::int64_t boundary = tick_boundary_ns(first_tick + static_cast<std::int64_t>(i + 1) * (c.duration + 1));
+      EXPECT_EQ(t.end_ns, boundary);
+      EXPECT_NEAR(t.off_frame, frame_0 + static_cast<double>(boundary - tick_boundary_ns(first_tick)) * rate / 1e9, 1e-3);
+      EXPECT_NEAR(p.sounded[i].second, static_cast<double>(boundary + latency), 1e-3 * 1e9 / rate);
+      // Back to back: each begins where the one before ended.
+      if (i > 0) {
+        EXPECT_NEAR(t.on_frame, p.tones[i - 1].off_frame, 1e-3);
+      }
+      const double pit = static_cast<double>(pit_hz) / static_cast<double>(pit_hz / c.freqs[i]);
+      EXPECT_NEAR(pitch(p.samples, t.on_frame + 2, t.off_frame - 2), pit, 0.05);
+      shortest = std::min(shortest, rate / (2 * pit));
+      longest = std::max(longest, rate / (2 * pit));
+    }
+    const auto on = static_cast<std::size_t>(p.tones.front().on_frame);
+    const auto off = static_cast<std::size_t>(std::ceil(p.tones.back().off_frame));
+    ASSERT_LT(off + 2, p.samples.size());
+    EXPECT_TRUE(std::all_of(p.samples.begin(), p.samples.begin() + static_cast<long>(on), [](std::int16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(p.samples.begin() + static_cast<long>(off) + 2, p.samples.end(), [](std::int16_t v) { return v == 0; }));
+    const auto [cut, drawn_out] = broken_half_waves(p.samples, on + 2, off - 2, shortest, longest);
+    EXPECT_EQ(cut, 0) << "half waves cut short at a change of pitch";
+    EXPECT_EQ(drawn_out, 0) << "half waves drawn out at a change of pitch";
   }
 }
 

@@ -22,6 +22,20 @@ void SpeakerSession::end() {
   sounding_ = false;
 }
 
+bool SpeakerSession::no_device(std::int64_t now_ns) {
+  end();
+  const bool first = !failed_;
+  failed_ = true;
+  retry_at_ = now_ns + retry_after_;
+  return first;
+}
+
+bool SpeakerSession::found_device() {
+  const bool was_missing = failed_;
+  failed_ = false;
+  return was_missing;
+}
+
 void SpeakerSession::on(std::int64_t ns, double hz) {
   if (!open_) return;
   std::lock_guard lock(mutex_);

@@ -1,7 +1,8 @@
 // The speaker on an audio device that is open only while tones sound and for a short
 // while after, since an open device wakes the process many times a second even when
 // it plays nothing. The host opens and closes the device; this keeps the tones, the
-// stream they are placed in, and when the device may close.
+// stream they are placed in, when the device may close, and when a tone may try
+// again for a device that could not be had.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ class SpeakerSession {
  public:
   // How long a silent device stays open, unless the host says otherwise.
   static constexpr std::int64_t close_after_ns = 500'000'000;
+  // Between tries at a device that could not be had: a failing try may take seconds
+  // (a sound server that does not answer), so not at every tone.
+  static constexpr std::int64_t retry_after_ns = 60'000'000'000;
 
   SpeakerSession(double rate, double level, std::int64_t latency_ns, std::int64_t close_after = close_after_ns)
       : close_after_(close_after), stream_(rate, level, latency_ns) {}
@@ -31,6 +35,18 @@ class SpeakerSession {
   // The device has closed.
   void end();
   bool is_open() const { return open_; }
+
+  // No device could be had at now_ns: the tones keep their time silently, and a tone
+  // retry_after later may try again. True at the first of a run of failures, when
+  // the host says that there is no sound; the tries after it are quiet.
+  bool no_device(std::int64_t now_ns);
+  // The device is open; true when a try had failed before, when the host says that
+  // sound is back.
+  bool found_device();
+  // Whether a tone at ns, with no device, may try to open one.
+  bool may_try(std::int64_t ns) const { return !failed_ || ns >= retry_at_; }
+  // For tests that cannot wait a minute.
+  void set_retry_after(std::int64_t ns) { retry_after_ = ns; }
   bool sounding() const { return sounding_; }
 
   // While the device is open.
@@ -62,6 +78,9 @@ class SpeakerSession {
   std::int64_t anchor_ns_ = 0;
   std::int64_t next_service_ = 0;
   std::int64_t close_after_;
+  std::int64_t retry_after_ = retry_after_ns;
+  bool failed_ = false;        // no device at the last try
+  std::int64_t retry_at_ = 0;  // when a tone may try again
   mutable std::mutex mutex_;  // the stream, between the program and the audio thread
   ToneStream stream_;
 };

@@ -138,10 +138,7 @@ TEST_F(CommandLineWindow, ClockStartsAtTheClockAndAKeyBringsItBackThere) {
 
 // Full screen needs a window manager to carry it out; openbox is one.
 TEST_F(CommandLineWindow, FullScreenStartsInFullScreen) {
-  if (!on_path("openbox")) {
-    if (std::getenv("CI")) FAIL() << "openbox is missing: apt-get install openbox";
-    GTEST_SKIP() << "openbox is missing: apt-get install openbox";
-  }
+  HV_REQUIRE_TOOL("openbox", "openbox");
   Child wm({"openbox"}, server.env());
   ASSERT_TRUE(wait_for(
       [&] { return server.tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/letterbox.hpp"
+#include "sdl/traced_run.hpp"
 #include "sdl/x_server.hpp"
 #include "temp_dir.hpp"
 
@@ -61,10 +62,7 @@ std::size_t lines(const std::string& text) {
 }
 
 TEST(SdlDesktop, ABusThatNeverAnswersDoesNotHoldUpTheStart) {
-  if (!on_path("dbus-daemon")) {
-    if (std::getenv("CI")) FAIL() << "dbus-daemon is missing: apt-get install dbus-daemon";
-    GTEST_SKIP() << "dbus-daemon is missing: apt-get install dbus-daemon";
-  }
+  HV_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
   XServer server;
   HV_REQUIRE_X(server);
   const TestDir dir;
@@ -208,12 +206,9 @@ TEST(SdlDesktop, TheClocksSmallUpdatesShowWhatAWholeUpdateShowsOnEveryDepth) {
     SCOPED_TRACE("depth " + std::to_string(depth));
     XServer server({1024, 768, false, depth});
     HV_REQUIRE_X(server);
-    const TestDir dir;
-    const std::string trace = dir.file("trace");
-    EnvChanges env = server.env();
-    env.emplace_back("SDL_AUDIODRIVER", "dummy");
-    env.emplace_back("HORAVANT_TRACE", trace);
-    Child horavant({HV_HORAVANT, "--clock"}, env);
+    const TracedRun traced(server.env());
+    const std::string& trace = traced.trace;
+    Child horavant({HV_HORAVANT, "--clock"}, traced.env);
     const unsigned long window = server.horavant_window();
     ASSERT_NE(window, 0u);
     // After the first picture, each second presents only what changed.

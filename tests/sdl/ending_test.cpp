@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/letterbox.hpp"
+#include "sdl/traced_run.hpp"
 #include "sdl/x_server.hpp"
 #include "temp_dir.hpp"
 
@@ -84,13 +85,10 @@ TEST(SdlEnding, EveryWayOutInTheMiddleOfTheChimeEndsAtOnceWithTheSpeakerOff) {
   for (const Case c : {Case{"close", 0, 0}, Case{"Ctrl+Q", -1, 0}, Case{"SIGTERM", SIGTERM, 143},
                        Case{"SIGINT", SIGINT, 130}, Case{"SIGHUP", SIGHUP, 129}}) {
     SCOPED_TRACE(c.how);
-    const TestDir dir;
-    const std::string trace = dir.file("trace"), audio = dir.file("chime.raw");
-    EnvChanges env = server.env();
-    env.emplace_back("SDL_AUDIODRIVER", "disk");
-    env.emplace_back("SDL_DISKAUDIOFILE", audio);
-    env.emplace_back("HORAVANT_TRACE", trace);
-    Child probe({HV_SDL_PROBE, "chime"}, env);
+    TracedRun traced(server.env(), "disk");
+    const std::string& trace = traced.trace;
+    traced.env.emplace_back("SDL_DISKAUDIOFILE", traced.file("chime.raw"));
+    Child probe({HV_SDL_PROBE, "chime"}, traced.env);
     ASSERT_EQ(probe.line(10000), "ready") << probe.err();
     const unsigned long win = server.horavant_window();
     if (c.sig == -1) server.xdotool({"windowfocus", "--sync", std::to_string(win)});
@@ -118,19 +116,14 @@ TEST(SdlEnding, ClosingTheRealProgramAsItChimesEndsAtOnce) {
   // libfaketime's wrapped futex calls and the sanitizer runtime abort each other now
   // and then at exit; the test before covers the same way out under the sanitizers.
   if (HV_SANITIZE) GTEST_SKIP() << "faketime and the sanitizer runtime do not mix";
-  if (!on_path("faketime")) {
-    if (std::getenv("CI")) FAIL() << "faketime is missing: apt-get install faketime";
-    GTEST_SKIP() << "faketime is missing: apt-get install faketime";
-  }
+  HV_REQUIRE_TOOL("faketime", "faketime");
   XServer server;
   HV_REQUIRE_X(server);
-  const TestDir dir;
-  const std::string trace = dir.file("trace");
-  EnvChanges env = server.env();
-  env.emplace_back("HORAVANT_TRACE", trace);
-  env.emplace_back("FAKETIME_DONT_FAKE_MONOTONIC", "1");
-  env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0:halt_on_error=1");
-  Child horavant({"faketime", "-f", "@2026-12-23 10:59:34", HV_HORAVANT}, env);
+  TracedRun traced(server.env());
+  const std::string& trace = traced.trace;
+  traced.env.emplace_back("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+  traced.env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0:halt_on_error=1");
+  Child horavant({"faketime", "-f", "@2026-12-23 10:59:34", HV_HORAVANT}, traced.env);
   const unsigned long win = server.horavant_window();
   ASSERT_NE(win, 0u);
   const std::string w = std::to_string(win);
@@ -178,14 +171,11 @@ TEST(SdlEnding, CtrlQAndEscInAStraightClockEndTheProgram) {
     HV_REQUIRE_X(server);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (window_manager ? ", window manager" : ", no window manager"));
-      const TestDir dir;
-      const std::string trace = dir.file("trace");
-      EnvChanges env = server.env();
-      env.emplace_back("SDL_AUDIODRIVER", "dummy");
-      env.emplace_back("HORAVANT_TRACE", trace);
+      const TracedRun traced(server.env());
+      const std::string& trace = traced.trace;
       std::vector<std::string> argv{HV_HORAVANT};
       argv.insert(argv.end(), c.args.begin(), c.args.end());
-      Child horavant(argv, env);
+      Child horavant(argv, traced.env);
       const unsigned long win = server.horavant_window();
       ASSERT_NE(win, 0u);
       // The first picture is up, so the program reads keys.
@@ -247,10 +237,7 @@ TEST(SdlEnding, PiledUpFullScreenTogglesNeitherStallTheProgramNorDelayASignal) {
 // Held up where no event can wake it (an X server that does not answer, before the
 // window or in the middle of drawing), the program still ends on a signal, at once.
 TEST(SdlEnding, ASignalEndsTheProgramEvenWhileTheDisplayHangs) {
-  if (!on_path("ss")) {
-    if (std::getenv("CI")) FAIL() << "ss is missing: apt-get install iproute2";
-    GTEST_SKIP() << "ss is missing: apt-get install iproute2";
-  }
+  HV_REQUIRE_TOOL("ss", "iproute2");
   struct Case {
     const char* when;
     int sig, status;
@@ -260,17 +247,14 @@ TEST(SdlEnding, ASignalEndsTheProgramEvenWhileTheDisplayHangs) {
     SCOPED_TRACE(c.when);
     XServer server;
     HV_REQUIRE_X(server);
-    const TestDir dir;
-    const std::string trace = dir.file("trace");
-    EnvChanges env = server.env();
-    env.emplace_back("SDL_AUDIODRIVER", "dummy");
-    env.emplace_back("HORAVANT_TRACE", trace);
+    const TracedRun traced(server.env());
+    const std::string& trace = traced.trace;
     std::unique_ptr<Child> probe;
     if (std::string(c.when) == "before the window") {
       server.freeze(true);
-      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, env);
+      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, traced.env);
     } else {
-      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, env);
+      probe = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, "redraw"}, traced.env);
       ASSERT_EQ(probe->line(10000), "ready") << probe->err();
       ASSERT_TRUE(wait_for([&] { return slurp(trace).find("present ") != std::string::npos; }, 30));
       server.freeze(true);
@@ -293,16 +277,13 @@ TEST(SdlEnding, AVanishingDisplayEndsWithTheProgramsOwnMessage) {
     SCOPED_TRACE(program);
     XServer server;
     HV_REQUIRE_X(server);
-    const TestDir dir;
-    const std::string trace = dir.file("trace");
-    EnvChanges env = server.env();
-    env.emplace_back("SDL_AUDIODRIVER", "dummy");
-    env.emplace_back("HORAVANT_TRACE", trace);
+    const TracedRun traced(server.env());
+    const std::string& trace = traced.trace;
     std::unique_ptr<Child> child;
     if (std::string(program) == "horavant") {
-      child = std::make_unique<Child>(std::vector<std::string>{HV_HORAVANT}, env);
+      child = std::make_unique<Child>(std::vector<std::string>{HV_HORAVANT}, traced.env);
     } else {
-      child = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, program}, env);
+      child = std::make_unique<Child>(std::vector<std::string>{HV_SDL_PROBE, program}, traced.env);
       ASSERT_EQ(child->line(10000), "ready") << child->err();
     }
     // Running, its first picture shown.

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,5 +57,20 @@ std::string own_lines(const std::string& err);
 
 // Whether a program of that name is on the PATH.
 bool on_path(const std::string& name);
+
+// Skips the test for want of what it says is missing, but fails under CI, which has
+// everything the tests use.
+#define HV_MISSING(why)                     \
+  do {                                      \
+    if (std::getenv("CI")) FAIL() << (why); \
+    GTEST_SKIP() << (why);                  \
+  } while (0)
+// The same for a program that is not on the PATH, and the package that brings it.
+#define HV_REQUIRE_TOOL(tool, package)                                                        \
+  do {                                                                                        \
+    if (!::hv::test::on_path(tool)) {                                                         \
+      HV_MISSING(std::string(tool) + " is missing: apt-get install " + std::string(package)); \
+    }                                                                                         \
+  } while (0)
 
 }  // namespace hv::test

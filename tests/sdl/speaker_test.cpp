@@ -1,9 +1,12 @@
 // The speaker through SDL's disk audio driver: the samples in the file, judged by
-// pitch and length in samples, and the instants the host logged, judged by the
-// tick arithmetic.
+// pitch and by the frames the host logged, and the instants it logged, never before
+// the boundary the tick arithmetic names. How soon after it a tone ends is the
+// program's wake-up, which a loaded machine puts late: that a tone ends at its
+// boundary, and where in the stream, is tested in virtual time (tone_stream_test.cpp).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -102,26 +105,23 @@ Worst check_tone(const Rendered& r, const Tone& t, int f, int duration) {
   // Placed exactly where the host's clock put it: no frames lost or gained.
   EXPECT_NEAR(t.off_frame - t.on_frame, static_cast<double>(t.off_ns - t.on_ns) * rate / 1e9, 1e-3);
   EXPECT_NEAR(pitch(r.samples, r.lead + t.on_frame + 2, r.lead + t.off_frame - 2), pit_pitch(f), 0.05);
-  // It ends at the boundary the tick arithmetic names: never early, and before the
-  // boundary after it. (How late on an idle machine is printed below and measured by
-  // bench/tone-bench.py; a loaded machine wakes later.)
+  // Never before the boundary the tick arithmetic names. (How late on an idle machine
+  // is printed below and measured by bench/tone-bench.py.)
   const std::int64_t end = tick_boundary_ns(tick_index(t.on_ns) + duration + 1);
   EXPECT_GE(t.off_ns, end);
-  EXPECT_LT(t.off_ns, tick_boundary_ns(tick_index(t.on_ns) + duration + 2));
   w.late_us = static_cast<double>(t.off_ns - end) / 1e3;
   w.length_error_samples = std::abs((t.off_frame - t.on_frame) - static_cast<double>(end - t.on_ns) * rate / 1e9);
   return w;
 }
 
-TEST(SdlSpeaker, TickToneHasItsPitchAndEndsAtTheNextBoundary) {
+TEST(SdlSpeaker, TickToneHasItsPitchAndEndsNoSoonerThanItsBoundary) {
   const Rendered r = render("tone");
   ASSERT_EQ(r.tones.size(), 1u);
   const Tone& t = r.tones[0];
   const Worst w = check_tone(r, t, 420, 0);
-  // One tick or a little more, since it started just after a boundary.
+  // About a tick at least, since it started just after a boundary.
   const double tick_samples = 65536.0 / 1193180 * rate;
   EXPECT_GT(t.off_frame - t.on_frame, 0.9 * tick_samples);
-  EXPECT_LT(t.off_frame - t.on_frame, 2 * tick_samples);
   // Silence on both sides, switched at the logged frames; a quarter of full scale.
   const auto [first, last] = extent(r.samples);
   EXPECT_NEAR(static_cast<double>(first), r.lead + t.on_frame, 1.0);
@@ -144,18 +144,17 @@ TEST(SdlSpeaker, ChimeSweepPlaysThirtyFourTonesOfTwoTicksEach) {
     const Worst w = check_tone(r, r.tones[i], freqs[i], 1);
     worst.late_us = std::max(worst.late_us, w.late_us);
     worst.length_error_samples = std::max(worst.length_error_samples, w.length_error_samples);
-    // Back to back: each begins where the one before ended, before the next boundary.
+    // One after the other, in the order asked for.
     if (i > 0) {
       EXPECT_GE(r.tones[i].on_frame, r.tones[i - 1].off_frame);
-      EXPECT_LT(r.tones[i].on_frame - r.tones[i - 1].off_frame, 65536.0 / 1193180 * rate);
     }
   }
   // 68 ticks from the boundary before the first tone to the end of the last: it ends
-  // at boundary 68, not at a later one.
+  // at boundary 68 at the soonest.
   const double two_ticks = 2 * 65536.0 / 1193180 * rate;
   const double total = r.tones.back().off_frame - r.tones.front().on_frame;
   const std::int64_t start = tick_index(r.tones.front().on_ns);
-  EXPECT_EQ(tick_index(r.tones.back().off_ns), start + 68);
+  EXPECT_GE(tick_index(r.tones.back().off_ns), start + 68);
   const auto [first, last] = extent(r.samples);
   EXPECT_NEAR(static_cast<double>(first), r.lead + r.tones.front().on_frame, 1.0);
   EXPECT_NEAR(static_cast<double>(last), r.lead + r.tones.back().off_frame, 1.0);
@@ -165,7 +164,9 @@ TEST(SdlSpeaker, ChimeSweepPlaysThirtyFourTonesOfTwoTicksEach) {
 }
 
 // A change of pitch goes on from the point the wave has reached: no half wave of the
-// sweep is cut short or drawn out beyond those of the two pitches around it.
+// sweep is cut short or drawn out beyond those of the two pitches around it. Only a
+// switch on soon after a switch off is a change of pitch: where the program woke so
+// late that the wave went quiet between two tones, the half waves there are left out.
 TEST(SdlSpeaker, ChimeSweepKeepsThePhaseFromToneToTone) {
   const Rendered r = render("sweep");
   ASSERT_EQ(r.tones.size(), 34u);
@@ -177,21 +178,34 @@ TEST(SdlSpeaker, ChimeSweepKeepsThePhaseFromToneToTone) {
   const auto from = static_cast<std::size_t>(r.lead + r.tones.front().on_frame + 2);
   const auto to = static_cast<std::size_t>(r.lead + r.tones.back().off_frame - 2);
   ASSERT_LT(to, r.samples.size());
+  // The stretches around a quiet moment between two tones.
+  std::vector<std::pair<double, double>> quiet;
+  for (std::size_t i = 1; i < r.tones.size(); ++i) {
+    if (r.tones[i].on_ns - r.tones[i - 1].off_ns < ToneStream::change_within_ns) continue;
+    quiet.emplace_back(r.lead + r.tones[i - 1].off_frame - 2 * longest, r.lead + r.tones[i].on_frame + 2 * longest);
+  }
+  if (!quiet.empty()) std::printf("%zu of 33 changes of pitch came too late to be one\n", quiet.size());
+  const auto near_quiet = [&](std::size_t a, std::size_t b) {
+    return std::any_of(quiet.begin(), quiet.end(), [&](const auto& q) {
+      return static_cast<double>(b) > q.first && static_cast<double>(a) < q.second;
+    });
+  };
   // Lengths of the runs of one sign, whole ones only.
-  std::vector<double> runs;
+  std::size_t runs = 0;
+  int cut = 0, drawn_out = 0;
   std::size_t run_start = 0;
   for (std::size_t i = from + 1; i < to; ++i) {
     if ((r.samples[i] >= 0) != (r.samples[i - 1] >= 0)) {
-      if (run_start != 0) runs.push_back(static_cast<double>(i - run_start));
+      if (run_start != 0 && !near_quiet(run_start, i)) {
+        const auto n = static_cast<double>(i - run_start);
+        ++runs;
+        cut += n < shortest - 2 ? 1 : 0;
+        drawn_out += n > longest + 2 ? 1 : 0;
+      }
       run_start = i;
     }
   }
-  ASSERT_GT(runs.size(), 400u);
-  int cut = 0, drawn_out = 0;
-  for (const double n : runs) {
-    cut += n < shortest - 2 ? 1 : 0;
-    drawn_out += n > longest + 2 ? 1 : 0;
-  }
+  ASSERT_GT(runs, 400u);
   EXPECT_EQ(cut, 0) << "half waves cut short at a change of pitch";
   EXPECT_EQ(drawn_out, 0) << "half waves drawn out at a change of pitch";
 }

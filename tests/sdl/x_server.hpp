@@ -107,12 +107,9 @@ Shot screenshot_root(const XServer& x);
 
 // Skips the test where a display server or its tools cannot be had (anything with
 // ok() and why_not()), but fails under CI.
-#define HV_REQUIRE_SERVER(server)                                    \
-  do {                                                               \
-    if (!(server).ok()) {                                            \
-      if (std::getenv("CI")) FAIL() << (server).why_not();           \
-      GTEST_SKIP() << (server).why_not();                            \
-    }                                                                \
+#define HV_REQUIRE_SERVER(server)                        \
+  do {                                                   \
+    if (!(server).ok()) HV_MISSING((server).why_not()); \
   } while (0)
 #define HV_REQUIRE_X(server) HV_REQUIRE_SERVER(server)
 

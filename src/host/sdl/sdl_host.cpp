@@ -373,6 +373,8 @@ void SdlHost::speaker_off() {
 
 void SdlHost::keep_tone_log(bool keep) { impl_->speaker.keep_log(keep); }
 
+void SdlHost::retry_sound_after(std::int64_t ns) { impl_->speaker.retry_after(ns); }
+
 std::vector<ToneRecord> SdlHost::tone_log() {
   impl_->speaker.drain_and_close();
   impl_->trace_underruns(monotonic_ns());

@@ -43,6 +43,9 @@ class SdlHost : public Host {
   // tone_log lets every tone play out first.
   void keep_tone_log(bool keep);
   std::vector<ToneRecord> tone_log();
+  // For tests: a tone after a failed try at the audio device tries again this much
+  // later, not a minute.
+  void retry_sound_after(std::int64_t ns);
 
  private:
   struct Impl;

@@ -69,21 +69,16 @@ void SdlSpeaker::check_opening(std::int64_t now) {
       return;
     case AudioOpening::State::open:
       device_ = opening_->take_device();
-      if (failed_) {
+      if (session_.found_device()) {
         std::fprintf(stderr, "%s: audio device found, sound is back\n", name_.c_str());
         std::fflush(stderr);
-        failed_ = false;
       }
       break;
     case AudioOpening::State::failed:
-      // Said once; the tries after it are quiet.
-      if (!failed_) {
+      if (session_.no_device(now)) {
         std::fprintf(stderr, "%s: no audio device, running silently (%s)\n", name_.c_str(), opening_->why().c_str());
         std::fflush(stderr);
       }
-      failed_ = true;
-      retry_at_ = now + retry_after_ns;
-      session_.end();
       break;
   }
   opening_.reset();
@@ -92,7 +87,7 @@ void SdlSpeaker::check_opening(std::int64_t now) {
 void SdlSpeaker::on(std::int64_t ns, double hz) {
   check_opening(ns);
   if (!device_ && !opening_) {
-    if ((failed_ && ns < retry_at_) || AudioOpening::still_busy()) return;
+    if (!session_.may_try(ns) || AudioOpening::still_busy()) return;
     begin_opening(ns);
   }
   session_.on(ns, hz);

@@ -40,7 +40,6 @@ class SdlSpeaker {
   // server keeps of its 40 ms, about 30, and the buffer being filled) and a few
   // milliseconds to spare.
   static constexpr std::int64_t latency_ns = 42'000'000;
-  static constexpr std::int64_t retry_after_ns = 60'000'000'000;
   // The name stands in the line that says there is no sound.
   explicit SdlSpeaker(std::string name);
   SdlSpeaker(const SdlSpeaker&) = delete;
@@ -68,6 +67,8 @@ class SdlSpeaker {
     keep_log_ = keep;
   }
   std::vector<ToneRecord> log() const;
+  // For tests that cannot wait a minute for the next try at a device.
+  void retry_after(std::int64_t ns) { session_.set_retry_after(ns); }
 
  private:
   void begin_opening(std::int64_t anchor_ns);
@@ -80,8 +81,6 @@ class SdlSpeaker {
   SDL_AudioDeviceID device_ = 0;
   std::unique_ptr<AudioOpening> opening_;
   std::int64_t look_at_opening_ns_ = 0;
-  bool failed_ = false;        // no audio device at the last try
-  std::int64_t retry_at_ = 0;  // when a tone may try again
 
   SpeakerSession session_{sample_rate, level, latency_ns};
   std::atomic<bool> first_fill_{false};  // the device's first fill since it began opening
