@@ -1,9 +1,11 @@
 // Small programs on the real machine, for the window, keyboard, mouse and speaker
 // tests and for measurements. The first argument names the program.
 #include <SDL.h>
+#if HV_X11
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -163,6 +165,9 @@ void chime_program() {
 // The X server's answer to a refused update, for the last request the window sent:
 // the process's own error handler is given it, as Xlib would give it.
 bool refuse_last_request() {
+#if !HV_X11
+  return false;
+#else
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
   SDL_SysWMinfo info;
@@ -177,6 +182,7 @@ bool refuse_last_request() {
   e.error_code = BadAlloc;
   e.request_code = X_PutImage;
   return handler && handler(d, &e) == 0;
+#endif
 }
 
 // A picture whose last update the X server refuses at 'r': a pixel changed, shown,
