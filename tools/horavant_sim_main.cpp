@@ -282,7 +282,8 @@ void schedule(ToolHost& host, hv::sim::Plan& plan, std::vector<Shot>& shots, con
       case hv::sim::Command::Kind::mouse: host.mouse_at(c.at_ns, c.x, c.y, c.buttons); break;
       case hv::sim::Command::Kind::clock: host.clock_jump_at(c.at_ns, c.clock_s); break;
       case hv::sim::Command::Kind::shot:
-        host.action_at(c.at_ns, [&shot = shots[next_shot++], &names] {
+        host.action_at(c.at_ns, [&shots, i = next_shot++, &names] {
+          Shot& shot = shots[i];
           try {
             hv::sim::write_shot(shot.file, hv::machine().fb);
           } catch (const hv::sim::WriteError& e) {

@@ -251,7 +251,7 @@ SdlHost::~SdlHost() {
   } else {
     impl_->speaker.drain_and_close();
   }
-  impl_->trace_underruns(monotonic_ns());
+  impl_->trace_underruns(hv::monotonic_ns());
   Impl::live = nullptr;
   impl_.reset();
   SDL_Quit();

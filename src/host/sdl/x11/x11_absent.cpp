@@ -1,5 +1,6 @@
 // Built without Xlib: the window is SDL's alone, as on any driver but X11. Every
-// answer here is the one the X11 calls give on another driver.
+// answer here is the one the X11 calls give on another driver, but for the window
+// manager, which cannot be asked: full screen is then SDL's own, as elsewhere.
 #include <string>
 
 #include "host/sdl/x11/x11_bands.hpp"
@@ -21,7 +22,7 @@ int x_connection(SDL_Window*, bool& queued) {
 }
 
 bool x_window_size(SDL_Window*, int&, int&) { return false; }
-bool x_manager_does_full_screen(SDL_Window*) { return false; }
+bool x_manager_does_full_screen(SDL_Window*) { return true; }
 bool x_hold_screen_saver(SDL_Window*, bool) { return false; }
 int x_full_screen_state(SDL_Window*) { return -1; }
 void x_ask_full_screen(SDL_Window*, bool) {}
