@@ -2,8 +2,10 @@
 # Checks that includes run downward only: the files of each folder include those of
 # their own folder and of the folders (or single headers) named for it, nothing else.
 # The program (frame, title, clock) sees the layers below through ui/ui.hpp alone. A
-# host folder sees the shared host code and the seam, never another host; SDL and X
-# stay in the window host, Emscripten in the page's.
+# host folder sees the shared host code and the seam, never another host. One API a
+# folder: SDL in the window host, Xlib (and SDL's window-system handles, which bring
+# it) in its x11 folder, the D-Bus library and the scheduler's calls in posix,
+# Emscripten in the page's host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,7 @@ declare -A allowed=(
   [src/title]="title clock ui/ui.hpp"
   [src/frame]="frame title clock ui/ui.hpp"
   [src/host]="host seam"
-  [src/host/posix]="host/posix"
+  [src/host/posix]="host/posix host seam"
   [src/host/sdl]="host/sdl host/sdl/x11 host/posix host seam"
   [src/host/sdl/x11]="host/sdl/x11 host seam"
   [src/host/sim]="host/sim host seam"
@@ -55,11 +57,16 @@ done
 outside() {  # files that include <$1...> outside the folder $2
   grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$1" src tools | grep -v "^$2/" || true
 }
-for f in $(outside 'SDL' src/host/sdl) $(outside 'X11/' src/host/sdl); do
-  fail "$f includes SDL or X, which only src/host/sdl may"
-done
-for f in $(outside 'emscripten' src/host/web); do
-  fail "$f includes Emscripten, which only src/host/web may"
-done
+confine() {  # the header pattern, its folder, and what it is called in the message
+  for f in $(outside "$1" "$2"); do
+    fail "$f includes $3, which only $2 may"
+  done
+}
+confine 'SDL' src/host/sdl SDL
+confine 'SDL_syswm' src/host/sdl/x11 "SDL's window-system handles"
+confine 'X11/' src/host/sdl/x11 Xlib
+confine 'dbus/' src/host/posix "the D-Bus library"
+confine 'sched\.h' src/host/posix "the scheduler's calls"
+confine 'emscripten' src/host/web Emscripten
 ((status == 0)) && echo "layers: every include runs downward"
 exit $status

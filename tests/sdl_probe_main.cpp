@@ -1,9 +1,6 @@
 // Small programs on the real machine, for the window, keyboard, mouse and speaker
 // tests and for measurements. The first argument names the program.
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +12,10 @@
 #include "machine/machine.hpp"
 #include "machine/tick_clock.hpp"
 #include "ui/ui.hpp"
+
+// The X server's answer to a refused update, for the last request the window sent
+// (sdl_probe_x11.cpp); false where the host makes no X11 calls of its own.
+bool refuse_last_request();
 
 namespace {
 
@@ -158,25 +159,6 @@ void chime_program() {
   hv::give_processor();
   say("ready");
   for (;;) sweep_tones();
-}
-
-// The X server's answer to a refused update, for the last request the window sent:
-// the process's own error handler is given it, as Xlib would give it.
-bool refuse_last_request() {
-  SDL_Window* window = nullptr;
-  for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  Display* d = info.info.x11.display;
-  const XErrorHandler handler = XSetErrorHandler(nullptr);
-  XSetErrorHandler(handler);
-  XErrorEvent e{};
-  e.display = d;
-  e.serial = NextRequest(d) - 1;
-  e.error_code = BadAlloc;
-  e.request_code = X_PutImage;
-  return handler && handler(d, &e) == 0;
 }
 
 // A picture whose last update the X server refuses at 'r': a pixel changed, shown,

@@ -125,12 +125,44 @@ struct Shot {
   bool taken = false;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Options {
   hv::LocalTime start;
   std::string tones_path, script_path;
-  bool have_script = false, have_tones = false, options_ended = false;
+  bool have_tones = false;
+};
+
+// The steps below return the exit code when the tool ends there, nothing to go on.
+using Exit = std::optional<int>;
+
+Exit refuse_usage(const std::string& message) {
+  std::fputs(usage, stderr);
+  return fail(message);
+}
+
+// The value of --start or --tones.
+Exit read_value(const std::string& option, const std::string& value, Options& o) {
+  if (option == "--tones") {
+    if (value.empty()) return fail("--tones needs a file name");
+    o.tones_path = value;
+    o.have_tones = true;
+    return {};
+  }
+  if (value == "now") {
+    o.start = local_now();
+    if (o.start.year < 1980 || o.start.year > 9999) return fail("--start now: the system clock is outside 1980 to 9999");
+    return {};
+  }
+  std::string why;
+  const auto t = hv::sim::parse_start(value, &why);
+  if (!t) return fail(why);
+  o.start = *t;
+  return {};
+}
+
+// The options, the program's among them (into hv::start_options), and the script.
+Exit read_options(int argc, char** argv, Options& o) {
+  bool have_script = false, options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!options_ended && a == "--") {
@@ -138,70 +170,61 @@ int main(int argc, char** argv) {
       continue;
     }
     if (options_ended) {
-      if (have_script) {
-        std::fputs(usage, stderr);
-        return fail("only one script, please");
-      }
-      script_path = a;
+      if (have_script) return refuse_usage("only one script, please");
+      o.script_path = a;
       have_script = true;
       continue;
     }
     if (hv::read_program_option(a, hv::start_options)) continue;
     if (a == "--start" || a == "--tones") {
-      if (i + 1 == argc) {
-        std::fputs(usage, stderr);
-        return fail(a + " needs a value");
-      }
-      const std::string value = argv[++i];
-      if (a == "--tones") {
-        if (value.empty()) return fail("--tones needs a file name");
-        tones_path = value;
-        have_tones = true;
-        continue;
-      }
-      if (value == "now") {
-        start = local_now();
-        if (start.year < 1980 || start.year > 9999) return fail("--start now: the system clock is outside 1980 to 9999");
-        continue;
-      }
-      std::string why;
-      const auto t = hv::sim::parse_start(value, &why);
-      if (!t) return fail(why);
-      start = *t;
+      if (i + 1 == argc) return refuse_usage(a + " needs a value");
+      if (const Exit e = read_value(a, argv[++i], o)) return e;
     } else if (a == "--help" || a == "-h") {
       return print(help_text(), "help");
     } else if (a == "--version") {
       return print("horavant-sim " + hv::version_text().substr(hv::version_text().find(' ') + 1), "version");
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fputs(usage, stderr);
-      return fail("unknown option " + hv::sim::in_quotes(a));
+      return refuse_usage("unknown option " + hv::sim::in_quotes(a));
     } else if (!have_script) {
-      script_path = a;
+      o.script_path = a;
       have_script = true;
     } else {
-      std::fputs(usage, stderr);
-      return fail("only one script, please");
+      return refuse_usage("only one script, please");
     }
   }
-  if (!have_script) {
-    std::fputs(usage, stderr);
-    return fail("no script given");
-  }
+  if (!have_script) return refuse_usage("no script given");
+  return {};
+}
 
-  // Names from the command line are shown whole, with their control bytes escaped.
-  const std::string script_name = script_path == "-" ? "(standard input)" : hv::sim::escaped(script_path, 4096);
-  const auto at_line = [&script_name](int line) { return script_name + ":" + std::to_string(line) + ": "; };
-  hv::sim::Plan plan;
+// The files' names in messages: shown whole, with their control bytes escaped.
+struct Names {
+  explicit Names(const Options& o)
+      : script(o.script_path == "-" ? "(standard input)" : hv::sim::escaped(o.script_path, 4096)),
+        tones(hv::sim::escaped(o.tones_path, 4096)) {}
+  std::string at_line(int line) const { return script + ":" + std::to_string(line) + ": "; }
+
+  std::string script, tones;
+};
+
+Exit read_plan(const Options& o, const Names& names, hv::sim::Plan& plan) {
   try {
-    plan = hv::sim::plan_run(hv::sim::parse_script(hv::sim::read_script(script_path)), start);
+    plan = hv::sim::plan_run(hv::sim::parse_script(hv::sim::read_script(o.script_path)), o.start);
   } catch (const hv::sim::ReadError& e) {
-    return fail((e.line > 0 ? at_line(e.line) : script_name + ": ") + e.what);
+    return fail((e.line > 0 ? names.at_line(e.line) : names.script + ": ") + e.what);
   } catch (const hv::sim::ParseError& e) {
-    return fail(at_line(e.line) + e.what);
+    return fail(names.at_line(e.line) + e.what);
   }
+  return {};
+}
 
-  // Every file is checked before the run, so that no run of hours ends in a refusal.
-  const std::string tones_name = hv::sim::escaped(tones_path, 4096);
+// What the run writes, opened or checked before it starts.
+struct Outputs {
+  std::optional<hv::sim::ToneLog> tones;
+  std::vector<Shot> shots;
+};
+
+// Every file is checked before the run, so that no run of hours ends in a refusal.
+Exit check_outputs(const Options& o, const Names& names, const hv::sim::Plan& plan, Outputs& out) {
   hv::sim::remove_temporaries_on_signals();
   // No file of the run replaces the script, nor the tones file a shot of the same run.
   // (A name that cannot be resolved is said below, where its file is made.)
@@ -212,42 +235,45 @@ int main(int argc, char** argv) {
       return std::string();
     }
   };
-  const std::string script_file = script_path == "-" ? "" : final_name(script_path);
+  const std::string script_file = o.script_path == "-" ? "" : final_name(o.script_path);
   const auto is_script = [&](const std::string& path) {
     return !script_file.empty() && final_name(path) == script_file;
   };
-  if (have_tones) {
-    const std::string tones_file = final_name(tones_path);
+  if (o.have_tones) {
+    const std::string tones_file = final_name(o.tones_path);
     const auto same = [&](const std::string& path) { return !tones_file.empty() && final_name(path) == tones_file; };
-    if (is_script(tones_path)) {
-      return fail(tones_name + ": cannot write the tones: it is the script");
+    if (is_script(o.tones_path)) {
+      return fail(names.tones + ": cannot write the tones: it is the script");
     }
     for (const hv::sim::Command& c : plan.commands) {
       if (c.kind == hv::sim::Command::Kind::shot && same(c.file)) {
-        return fail(tones_name + ": cannot write the tones: the shot on line " + std::to_string(c.line) +
+        return fail(names.tones + ": cannot write the tones: the shot on line " + std::to_string(c.line) +
                     " writes there too");
       }
     }
   }
-  std::optional<hv::sim::ToneLog> tones;
   try {
-    tones.emplace(tones_path);
+    out.tones.emplace(o.tones_path);
   } catch (const hv::sim::WriteError& e) {
-    return fail(tones_name + ": cannot write the tones: " + e.reason);
+    return fail(names.tones + ": cannot write the tones: " + e.reason);
   }
-  std::vector<Shot> shots;
   for (const hv::sim::Command& c : plan.commands) {
     if (c.kind != hv::sim::Command::Kind::shot) continue;
     try {
       hv::sim::check_target(c.file);
     } catch (const hv::sim::WriteError& e) {
-      return fail(at_line(c.line) + "cannot write the shot " + hv::sim::in_quotes(c.file) + ": " + e.reason);
+      return fail(names.at_line(c.line) + "cannot write the shot " + hv::sim::in_quotes(c.file) + ": " + e.reason);
     }
-    if (is_script(c.file)) return fail(at_line(c.line) + "cannot write the shot " + hv::sim::in_quotes(c.file) + ": it is the script");
-    shots.push_back(Shot{c.file, c.line, false});
+    if (is_script(c.file)) {
+      return fail(names.at_line(c.line) + "cannot write the shot " + hv::sim::in_quotes(c.file) + ": it is the script");
+    }
+    out.shots.push_back(Shot{c.file, c.line, false});
   }
+  return {};
+}
 
-  ToolHost host(start, *tones, tones_name);
+// The script's commands into the host's schedule, the plan emptied.
+void schedule(ToolHost& host, hv::sim::Plan& plan, std::vector<Shot>& shots, const Names& names) {
   std::size_t next_shot = 0;
   for (const hv::sim::Command& c : plan.commands) {
     switch (c.kind) {
@@ -256,12 +282,13 @@ int main(int argc, char** argv) {
       case hv::sim::Command::Kind::mouse: host.mouse_at(c.at_ns, c.x, c.y, c.buttons); break;
       case hv::sim::Command::Kind::clock: host.clock_jump_at(c.at_ns, c.clock_s); break;
       case hv::sim::Command::Kind::shot:
-        host.action_at(c.at_ns, [&shot = shots[next_shot++], &at_line] {
+        host.action_at(c.at_ns, [&shots, i = next_shot++, &names] {
+          Shot& shot = shots[i];
           try {
             hv::sim::write_shot(shot.file, hv::machine().fb);
           } catch (const hv::sim::WriteError& e) {
-            throw ToolError{at_line(shot.line) + "cannot write the shot " + hv::sim::in_quotes(shot.file) + ": " +
-                            e.reason};
+            throw ToolError{names.at_line(shot.line) + "cannot write the shot " + hv::sim::in_quotes(shot.file) +
+                            ": " + e.reason};
           }
           shot.taken = true;
         });
@@ -271,8 +298,10 @@ int main(int argc, char** argv) {
   }
   host.end_at(plan.end_ns);
   std::vector<hv::sim::Command>().swap(plan.commands);  // all in the host's schedule now
+}
 
-  int code = 0;
+// The program until the script or the program ends; code is the program's exit code.
+Exit run(ToolHost& host, const std::vector<Shot>& shots, const Names& names, int& code) {
   bool script_ended = false;
   try {
     code = hv::run_program(host, hv::horavant_program());
@@ -285,16 +314,41 @@ int main(int argc, char** argv) {
     char when[32];
     std::snprintf(when, sizeof when, "%.2f s", static_cast<double>(host.now()) / 1e9);
     for (const Shot& s : shots) {
-      if (!s.taken) fail(at_line(s.line) + "no shot " + hv::sim::in_quotes(s.file) + ": the program ended first, at " + when);
+      if (!s.taken) {
+        fail(names.at_line(s.line) + "no shot " + hv::sim::in_quotes(s.file) + ": the program ended first, at " + when);
+      }
     }
   }
+  return {};
+}
+
+// The last tone, and the tones file over its target.
+Exit commit(ToolHost& host, hv::sim::ToneLog& tones, const Names& names) {
   try {
     host.finish_tone();
-    tones->commit();
+    tones.commit();
   } catch (const ToolError& e) {
     return fail(e.what);
   } catch (const hv::sim::WriteError& e) {
-    return fail(tones_name + ": cannot write the tones: " + e.reason);
+    return fail(names.tones + ": cannot write the tones: " + e.reason);
   }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const Exit e = read_options(argc, argv, options)) return *e;
+  const Names names(options);
+  hv::sim::Plan plan;
+  if (const Exit e = read_plan(options, names, plan)) return *e;
+  Outputs out;
+  if (const Exit e = check_outputs(options, names, plan, out)) return *e;
+  ToolHost host(options.start, *out.tones, names.tones);
+  schedule(host, plan, out.shots, names);
+  int code = 0;
+  if (const Exit e = run(host, out.shots, names, code)) return *e;
+  if (const Exit e = commit(host, *out.tones, names)) return *e;
   return code;
 }

@@ -1,4 +1,47 @@
-// The one seam between the emulated machine and the outside world.
+// The one seam between the emulated machine and the outside world. A host implements
+// Host (below) and hands it to run_program (runtime/program_frame.hpp); the machine
+// makes every call. A host implements:
+//
+//   time     monotonic_ns, local_time
+//   waiting  wait_until, yield, next_event, has_mouse
+//   screen   open_display, present
+//   speaker  speaker_on, speaker_off
+//
+// Threads. Every call comes on the thread that called run_program, one at a time,
+// and returns on it. A host may run threads of its own (an audio callback, a signal
+// watch); they never call the machine, and hand what they learn to the next call on
+// the program's thread. A wait may hand the thread to the system meanwhile (the
+// browser's page suspends the program in it) and resume it on return.
+//
+// Order. Before open_display the program runs without a screen: it may read the
+// clocks, wait, yield, take input and sound the speaker. present comes only after an
+// open_display that returned true, and always for the size last opened; after one
+// that returned false the program ends with its display error. open_display again,
+// with the same size or another, switches the display, and the next present carries
+// the whole picture. speaker_on and speaker_off come in pairs, with a display or
+// without, and waits between them; a HostStop may end the program between the two,
+// so a host ends a tone still sounding as it goes. Once run_program has returned no
+// call comes; the host's destructor closes what it opened.
+//
+// What each call may assume, and must keep:
+//   monotonic_ns  never goes back, and goes on while the program waits; any origin.
+//   local_time    the calendar now; it may jump (the clock was set), and the program
+//                 copes. A leap second reads as 59 (host/calendar.hpp).
+//   wait_until    a deadline in the past returns at once, after the window system's
+//                 events were taken; input pending ends it early. yield takes them
+//                 too; with may_block it may sleep until input comes. host/waits.hpp
+//                 holds both loops, made of the host's own steps.
+//   next_event    events in the order they came; mouse positions in pixels of the
+//                 screen last opened (the machine clamps them).
+//   has_mouse     false: there is no pointer, and the machine drops mouse events.
+//   present       the framebuffer's dirty rectangles are what changed since the last
+//                 present (all of it after an open_display); the host copies what it
+//                 needs before it returns (host/shown_picture.hpp): from then on the
+//                 framebuffer is the machine's again.
+//   speaker       each switch keeps its place in time as the program made it
+//                 (host/speaker_session.hpp); a missing audio device is no error,
+//                 the tones then keep their time silently.
+// Only wait_until, yield and next_event throw, and only HostStop.
 #pragma once
 
 #include <cstdint>

@@ -46,6 +46,7 @@ class TableDisplay {
 // The X keysym of a key named as horavant-sim names it (xdotool and wtype take both).
 std::string keysym(const std::string& name) { return name == "Esc" ? "Escape" : name == "Enter" ? "Return" : name; }
 
+#if HV_X11
 class X11Display : public TableDisplay {
  public:
   bool ok() const override { return server_.ok(); }
@@ -81,6 +82,7 @@ class X11Display : public TableDisplay {
   XServer server_;
   std::string window_ = "0";
 };
+#endif
 
 // Headless sway, where the window fills the output: window pixels are output pixels,
 // and the window is resized with the output.
@@ -124,7 +126,9 @@ class WaylandDisplay : public TableDisplay {
 };
 
 std::unique_ptr<TableDisplay> make_display(const std::string& name) {
+#if HV_X11
   if (name == "x11") return std::make_unique<X11Display>();
+#endif
   if (name == "wayland") return std::make_unique<WaylandDisplay>();
   return nullptr;
 }
@@ -316,8 +320,11 @@ TEST_P(Conformance, EveryRowAsHoravantSimShowsIt) {
 }
 
 // The window on each display server it is made for, each a test of its own (named
-// after it, for ctest to give each its share of the desktop).
-INSTANTIATE_TEST_SUITE_P(Displays, Conformance, ::testing::Values("x11", "wayland"),
+// after it, for ctest to give each its share of the desktop). Built without the
+// host's X11 calls, the window is tested on Wayland alone.
+const std::vector<std::string> table_displays =
+    HV_X11 ? std::vector<std::string>{"x11", "wayland"} : std::vector<std::string>{"wayland"};
+INSTANTIATE_TEST_SUITE_P(Displays, Conformance, ::testing::ValuesIn(table_displays),
                          [](const ::testing::TestParamInfo<std::string>& display) { return display.param; });
 
 }  // namespace

@@ -71,6 +71,7 @@ TEST(SdlOutside, SignalsEndAPauseWithoutAWindowAtOnce) {
 // no dbus-launch the bus is hidden at once, without a fork and a failed exec before the
 // first frame; where there is one, it is left to find the bus.
 TEST(SdlOutside, NoSessionBusIsHiddenOnlyWhereNoDbusLaunchCouldFindOne) {
+  if (!HV_DBUS) GTEST_SKIP() << "built without the D-Bus probe";
   if (access("/usr/bin/dbus-launch", X_OK) == 0) GTEST_SKIP() << "/usr/bin/dbus-launch is installed";
   const TestDir dir;
   const std::string with = dir.file("with"), without = dir.file("without");

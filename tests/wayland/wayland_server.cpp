@@ -12,14 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
-
-// Last: Xlib's macros would spoil the names above.
-#include <X11/Xcursor/Xcursor.h>
 
 namespace hv::test {
 
@@ -87,18 +85,21 @@ bool WaylandServer::make_cursor_theme() const {
   std::error_code ec;
   const std::filesystem::path folder = dir_.path() / "icons" / cursor_theme / "cursors";
   if (!std::filesystem::create_directories(folder, ec)) return false;
-  XcursorImages* images = XcursorImagesCreate(1);
-  XcursorImage* arrow = XcursorImageCreate(16, 16);
-  if (images == nullptr || arrow == nullptr) return false;
-  arrow->size = 16;
-  arrow->xhot = arrow->yhot = 0;
-  std::fill(arrow->pixels, arrow->pixels + 16 * 16, 0xff000000u | pointer_colour);
-  images->images[0] = arrow;
-  images->nimage = 1;
+  // One 16 x 16 arrow of one colour in the Xcursor file format, little-endian words:
+  // the file's header and its one table entry, then the image's header and pixels.
+  constexpr std::uint32_t image_type = 0xfffd0002, size = 16;
+  std::vector<std::uint32_t> words = {0x72756358 /* "Xcur" */, 16, 0x10000, 1, image_type, size, 28};
+  const std::vector<std::uint32_t> image = {36, image_type, size, 1, size, size, 0, 0, 0};
+  words.insert(words.end(), image.begin(), image.end());
+  words.insert(words.end(), size * size, 0xff000000u | pointer_colour);
   // The name SDL asks for its arrow.
-  const bool saved = XcursorFilenameSaveImages((folder / "left_ptr").c_str(), images) != 0;
-  XcursorImagesDestroy(images);
-  return saved;
+  std::ofstream out(folder / "left_ptr", std::ios::binary);
+  for (const std::uint32_t w : words) {
+    const char bytes[4] = {static_cast<char>(w & 0xff), static_cast<char>(w >> 8 & 0xff),
+                           static_cast<char>(w >> 16 & 0xff), static_cast<char>(w >> 24 & 0xff)};
+    out.write(bytes, 4);
+  }
+  return static_cast<bool>(out.flush());
 }
 
 std::string WaylandServer::start(const std::string& config) {

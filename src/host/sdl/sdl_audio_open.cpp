@@ -1,14 +1,13 @@
 #include "host/sdl/sdl_audio_open.hpp"
 
-#include <sched.h>
-
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "host/posix/real_time.hpp"
 
 namespace hv {
 
@@ -29,82 +28,6 @@ std::vector<std::string> drivers_to_try() {
   }
   return drivers;
 }
-
-std::set<pid_t> threads() {
-  std::set<pid_t> ids;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    ids.insert(static_cast<pid_t>(std::strtol(entry.path().filename().c_str(), nullptr, 10)));
-  }
-  return ids;
-}
-
-// SDL's audio thread, started inside the open, writes silence while the device is
-// still paused, and each buffer of it puts the stream's first frame 5 ms after its
-// first fill. So where this thread may run in real time, the audio thread starts on
-// this thread's processor as an ordinary thread, and cannot run before this one has
-// unpaused the device; then the threads the open started may run anywhere again.
-// (Beside an ordinary thread on the same processor, a new one is often run first:
-// without real time, nothing is pinned, and the device is merely unpaused at once.)
-class StartBehindUs {
- public:
-  StartBehindUs() : before_(threads()), policy_(sched_getscheduler(0)) {
-    const int cpu = sched_getcpu();
-    if (cpu < 0 || policy_ < 0 || sched_getparam(0, &param_) != 0 ||
-        sched_getaffinity(0, sizeof anywhere_, &anywhere_) != 0) {
-      return;
-    }
-    sched_param urgent{};
-    urgent.sched_priority = 1;
-    // Reset on fork: the threads started meanwhile stay ordinary.
-    if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &urgent) != 0) return;
-    cpu_set_t here;
-    CPU_ZERO(&here);
-    CPU_SET(static_cast<std::size_t>(cpu), &here);
-    pinned_ = sched_setaffinity(0, sizeof here, &here) == 0;
-    if (!pinned_) sched_setscheduler(0, policy_, &param_);
-  }
-  ~StartBehindUs() {
-    if (!pinned_) return;
-    sched_setaffinity(0, sizeof anywhere_, &anywhere_);
-    for (const pid_t id : threads()) {
-      if (before_.count(id) == 0) sched_setaffinity(id, sizeof anywhere_, &anywhere_);
-    }
-    sched_setscheduler(0, policy_, &param_);
-  }
-  StartBehindUs(const StartBehindUs&) = delete;
-  StartBehindUs& operator=(const StartBehindUs&) = delete;
-
- private:
-  std::set<pid_t> before_;
-  int policy_;
-  sched_param param_{};
-  cpu_set_t anywhere_{};
-  bool pinned_ = false;
-};
-
-// A thread started meanwhile is born in real time where the system permits it: an
-// ordinary new thread on a busy machine first waits for a processor, several
-// milliseconds, before it could ask. The caller's own scheduling comes back after.
-class BornInRealTime {
- public:
-  BornInRealTime() : policy_(sched_getscheduler(0)) {
-    if (policy_ != SCHED_OTHER || sched_getparam(0, &param_) != 0) return;
-    sched_param lowest{};
-    lowest.sched_priority = 1;
-    raised_ = sched_setscheduler(0, SCHED_RR, &lowest) == 0;
-  }
-  ~BornInRealTime() {
-    if (raised_) sched_setscheduler(0, policy_, &param_);
-  }
-  BornInRealTime(const BornInRealTime&) = delete;
-  BornInRealTime& operator=(const BornInRealTime&) = delete;
-
- private:
-  int policy_;
-  sched_param param_{};
-  bool raised_ = false;
-};
 
 std::string server_name(const std::string& driver) {
   if (driver == "pulseaudio") {
@@ -165,7 +88,7 @@ AudioOpening::AudioOpening(const SDL_AudioSpec& want, std::int64_t now_ns)
 }
 
 void AudioOpening::Task::run() {
-  const std::set<pid_t> before = threads();
+  const std::set<pid_t> before = thread_ids();
   // The whole opening in real time where permitted (born so, see BornInRealTime): its
   // many short waits on the sound server each wait again for a processor on a busy
   // machine, and a device that opens later than the latency puts the first tone late.
@@ -183,6 +106,10 @@ void AudioOpening::Task::run() {
     SDL_ClearError();
     const bool started = SDL_AudioInit(driver.c_str()) == 0;
     if (started) {
+      // SDL's audio thread, started inside the open, writes silence while the device
+      // is still paused, and each buffer of it puts the stream's first frame 5 ms after
+      // its first fill: so it starts behind this thread, and cannot run before this
+      // one has unpaused the device.
       const StartBehindUs behind;
       device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
       // Playing at once and handed over in one step: once given up, the speaker that
@@ -213,7 +140,7 @@ void AudioOpening::Task::run() {
   // library's. The margin against a late fill is then the server's buffer, not the
   // machine's load.
   if (handed_over) {
-    for (const pid_t id : threads()) {
+    for (const pid_t id : thread_ids()) {
       if (before.count(id) == 0) give_real_time(id);
     }
     return;
@@ -252,18 +179,6 @@ std::string AudioOpening::why() const {
 }
 
 bool AudioOpening::still_busy() { return opening_in_sdl; }
-
-void give_real_time(pid_t thread) {
-  const int policy = sched_getscheduler(thread);
-  if (policy < 0) return;
-  const int plain = policy & ~SCHED_RESET_ON_FORK;
-  sched_param param{};
-  param.sched_priority = 1;
-  // A thread in real time already keeps its priority.
-  if ((plain == SCHED_RR || plain == SCHED_FIFO) && sched_getparam(thread, &param) != 0) return;
-  // Reset on fork: what these threads start is ordinary.
-  sched_setscheduler(thread, (plain == SCHED_FIFO ? SCHED_FIFO : SCHED_RR) | SCHED_RESET_ON_FORK, &param);
-}
 
 void close_audio(SDL_AudioDeviceID device) {
   SDL_CloseAudioDevice(device);

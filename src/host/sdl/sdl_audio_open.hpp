@@ -4,7 +4,6 @@
 #pragma once
 
 #include <SDL.h>
-#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -45,11 +44,6 @@ class AudioOpening {
   std::shared_ptr<Shared> shared_;
   std::int64_t deadline_ns_;
 };
-
-// The thread, 0 for the calling one, runs in real time where the system permits it,
-// as the sound server's own threads do (one already in real time keeps its priority);
-// what it starts from then on is ordinary.
-void give_real_time(pid_t thread);
 
 // Closes a device that an AudioOpening opened, and SDL's audio with it.
 void close_audio(SDL_AudioDeviceID device);

@@ -1,22 +1,21 @@
 #include "host/sdl/sdl_host.hpp"
 
 #include <SDL.h>
-#include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <ctime>
 #include <deque>
 #include <string>
 #include <utility>
 
-#include "host/calendar.hpp"
+#include "host/posix/clock.hpp"
 #include "host/posix/compose_cache.hpp"
 #include "host/posix/dbus_probe.hpp"
-#include "host/sdl/sdl_keys.hpp"
-#include "host/sdl/sdl_signals.hpp"
-#include "host/sdl/sdl_speaker.hpp"
+#include "host/posix/signal_watch.hpp"
 #include "host/posix/trace.hpp"
+#include "host/sdl/sdl_keys.hpp"
+#include "host/sdl/sdl_speaker.hpp"
 #include "host/sdl/sdl_window.hpp"
 #include "host/sdl/x11/x11_desktop.hpp"
 #include "host/waits.hpp"
@@ -24,20 +23,6 @@
 namespace hv {
 
 namespace {
-
-std::int64_t clock_ns(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-void sleep_until_ns(std::int64_t t) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(t / 1'000'000'000);
-  ts.tv_nsec = static_cast<long>(t % 1'000'000'000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
 
 // Without a window nothing can wake a wait early, so it looks for signals this often.
 constexpr std::int64_t windowless_slice_ns = 20'000'000;
@@ -94,7 +79,7 @@ struct SdlHost::Impl : WaitSteps {
   // Ends the program when the window was closed or a signal came.
   void check_end();
   // The steps of the waits.
-  std::int64_t now_ns() override { return clock_ns(CLOCK_MONOTONIC); }
+  std::int64_t now_ns() override { return hv::monotonic_ns(); }
   void take_events() override {
     pump();
     check_end();
@@ -130,7 +115,7 @@ void SdlHost::Impl::mouse(int x, int y) {
 
 void SdlHost::Impl::silence() {
   if (!speaker.sounding()) return;
-  const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
+  const std::int64_t now = hv::monotonic_ns();
   speaker.off(now);
   trace.tone_off(now);
 }
@@ -181,7 +166,7 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
 
 void SdlHost::Impl::pump() {
   if (!video) return;
-  const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
+  const std::int64_t now = hv::monotonic_ns();
   if (!waited && now - last_empty_pump_ns < pump_interval_ns) return;
   waited = false;
   SDL_Event e;
@@ -195,7 +180,7 @@ void SdlHost::Impl::pump() {
   if (x_window_destroyed()) return;  // it takes no more requests; the program ends
   if (toggle_pending && !signals.caught() && !quit) window.set_full_screen(!window.full_screen());
   toggle_pending = false;
-  window.keep_full_screen(clock_ns(CLOCK_MONOTONIC));
+  window.keep_full_screen(hv::monotonic_ns());
 }
 
 void SdlHost::Impl::check_end() {
@@ -213,7 +198,7 @@ void SdlHost::Impl::check_end() {
 
 void SdlHost::Impl::sleep_until(std::int64_t t) {
   waited = true;
-  const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
+  const std::int64_t now = hv::monotonic_ns();
   if (t <= now) return;
   if (!video) {
     sleep_until_ns(std::min(t, now + windowless_slice_ns));
@@ -230,10 +215,7 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   const int x_fd = x_connection(window.sdl_window(), queued);
   if (queued) return;
   if (x_fd >= 0) {
-    pollfd fds[2] = {{x_fd, POLLIN, 0}, {signals.wake_fd(), POLLIN, 0}};
-    const std::int64_t left = t - now;
-    const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    ppoll(fds, signals.wake_fd() >= 0 ? 2 : 1, &ts, nullptr);
+    wait_readable_until(std::array{x_fd, signals.wake_fd()}, t);
     return;
   }
   // SDL waits in whole milliseconds; the last one is slept precisely.
@@ -261,7 +243,7 @@ SdlHost::SdlHost(AppIdentity identity) {
 }
 
 SdlHost::~SdlHost() {
-  impl_->signals.wake_sdl(false);
+  impl_->signals.set_waker(nullptr);
   impl_->silence();
   // After Programmende the last tone plays out; a closed window or a signal ends at once.
   if (impl_->stopped) {
@@ -269,21 +251,15 @@ SdlHost::~SdlHost() {
   } else {
     impl_->speaker.drain_and_close();
   }
-  impl_->trace_underruns(clock_ns(CLOCK_MONOTONIC));
+  impl_->trace_underruns(hv::monotonic_ns());
   Impl::live = nullptr;
   impl_.reset();
   SDL_Quit();
 }
 
-std::int64_t SdlHost::monotonic_ns() { return clock_ns(CLOCK_MONOTONIC); }
+std::int64_t SdlHost::monotonic_ns() { return hv::monotonic_ns(); }
 
-LocalTime SdlHost::local_time() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  return calendar_time(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ts.tv_nsec);
-}
+LocalTime SdlHost::local_time() { return local_time_now(); }
 
 void SdlHost::wait_until(std::int64_t deadline_ns) { hv::wait_until(*impl_, deadline_ns); }
 
@@ -341,7 +317,12 @@ bool SdlHost::open_display(int width, int height) {
     // CPU. Wayland has no such surface; there SDL draws it with the GPU or not at all.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
     m.video = true;
-    m.signals.wake_sdl(true);
+    // A signal wakes SDL's own waits too.
+    m.signals.set_waker([] {
+      SDL_Event e{};
+      e.type = SDL_USEREVENT;
+      SDL_PushEvent(&e);
+    });
   }
   std::string error;
   if (!m.window.open(width, height, error)) {

@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/posix/clock.hpp"
+#include "host/posix/real_time.hpp"
+
 namespace hv {
 
 namespace {
-
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 extern "C" void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
 
@@ -106,13 +104,13 @@ void SdlSpeaker::service(std::int64_t now) {
 void SdlSpeaker::drain_and_close() {
   // A device still opening gets the rest of its bounded wait.
   while (opening_) {
-    check_opening(now_ns());
+    check_opening(monotonic_ns());
     if (opening_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (!device_) return;
   // Bounded: the longest tone the program asks for is a few seconds.
-  const std::int64_t give_up = now_ns() + 10'000'000'000;
-  while (!session_.played_out() && now_ns() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::int64_t give_up = monotonic_ns() + 10'000'000'000;
+  while (!session_.played_out() && monotonic_ns() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   // The stream's last buffer leaves the device within the latency after the
   // callback has filled it.
   std::this_thread::sleep_for(std::chrono::nanoseconds(latency_ns));
@@ -138,7 +136,7 @@ void SDLCALL SdlSpeaker::fill(void* self, Uint8* stream, int len) {
 }
 
 void SdlSpeaker::render(std::int16_t* out, int n) {
-  const std::int64_t now = now_ns();
+  const std::int64_t now = monotonic_ns();
   // Opened within the stream's latency, every switch keeps its place. Later, what
   // was asked for meanwhile has gone by unheard, and the stream starts now, with
   // the tone that is on, rather than putting every tone after it late.

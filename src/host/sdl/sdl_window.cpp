@@ -86,7 +86,7 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
 
 std::int64_t SdlWindow::present(const Framebuffer& fb, bool pointer_shown) {
   if (!window_) return 0;
-  if (bands_ && SurfaceShow::refused()) {
+  if (bands_ && surface_show_.refused()) {
     // What was refused may be missing on the screen: all of it again, through a surface.
     bands_ = false;
     presenter_.mark_stale();

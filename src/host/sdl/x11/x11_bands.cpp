@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <numeric>
 
+#include "host/sdl/x11/x11_desktop.hpp"
+
 namespace hv {
 
 namespace {
@@ -17,27 +19,24 @@ namespace {
 // the pixels fit into what a local socket takes without waiting.
 constexpr std::int64_t max_bytes = 128 * 1024;
 
-// The serials of the latest updates, for the error handler. An error comes back
-// within a few passes, well before the oldest of these is overwritten.
-struct Serials {
-  unsigned long first = 0, end = 0;
-};
-std::array<Serials, 16> sent{};
-std::size_t next_sent = 0;
-bool any_refused = false;
-
 constexpr int native_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
 
 }  // namespace
 
-bool x_put_refused(unsigned long serial) {
+void SentUpdates::begin(unsigned long first) { sent_[next_++ % sent_.size()] = {first, first}; }
+
+void SentUpdates::end(unsigned long end) { sent_[(next_ - 1) % sent_.size()].end = end; }
+
+bool SentUpdates::refuse(unsigned long serial) {
   const bool ours =
-      std::any_of(sent.begin(), sent.end(), [&](const Serials& s) { return serial >= s.first && serial < s.end; });
-  any_refused = any_refused || ours;
+      std::any_of(sent_.begin(), sent_.end(), [&](const Serials& s) { return serial >= s.first && serial < s.end; });
+  refused_ = refused_ || ours;
   return ours;
 }
 
 struct SurfaceShow::X {
+  explicit X(SentUpdates& updates) : sent(updates) {}
+  SentUpdates& sent;
   SDL_Window* window = nullptr;
   Display* d = nullptr;
   Window w = None;
@@ -74,9 +73,9 @@ bool SurfaceShow::X::open(SDL_Window* sdl_window) {
   depth = a.depth;
   XGCValues values{};
   values.graphics_exposures = False;
-  const unsigned long first = NextRequest(d);
+  sent.begin(NextRequest(d));
   gc = XCreateGC(d, w, GCGraphicsExposures, &values);
-  sent[next_sent++ % sent.size()] = {first, NextRequest(d)};
+  sent.end(NextRequest(d));
   return gc != nullptr;
 }
 
@@ -127,7 +126,7 @@ void SurfaceShow::X::close() {
   usable = false;
 }
 
-SurfaceShow::SurfaceShow() = default;
+SurfaceShow::SurfaceShow() { x_watch_updates(sent_); }
 
 SurfaceShow::~SurfaceShow() { close(); }
 
@@ -138,7 +137,7 @@ void SurfaceShow::close() {
 
 void SurfaceShow::show(SDL_Window* window, SDL_Surface* surface, std::span<const SDL_Rect> rects) {
   const int n = static_cast<int>(rects.size());
-  if (any_refused && !given_up_) {
+  if (sent_->refused() && !given_up_) {
     // What was refused may be missing on the screen: all of it again.
     given_up_ = true;
     close();
@@ -151,7 +150,7 @@ void SurfaceShow::show(SDL_Window* window, SDL_Surface* surface, std::span<const
       surface->format->BytesPerPixel;
   if (!x_ || x_->window != window) {
     close();
-    x_ = std::make_unique<X>();
+    x_ = std::make_unique<X>(*sent_);
     x_->usable = !given_up_ && x_->open(window);
   }
   if (!x_->usable || bytes > max_bytes || !x_->fits(surface)) {
@@ -159,26 +158,24 @@ void SurfaceShow::show(SDL_Window* window, SDL_Surface* surface, std::span<const
     return;
   }
   X& x = *x_;
-  const unsigned long first = NextRequest(x.d);
+  sent_->begin(NextRequest(x.d));
   for (const SDL_Rect& r : rects) {
     const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
     const int x1 = std::min(r.x + r.w, surface->w), y1 = std::min(r.y + r.h, surface->h);
     if (x1 <= x0 || y1 <= y0) continue;
     XPutImage(x.d, x.w, x.gc, x.image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0));
   }
-  sent[next_sent++ % sent.size()] = {first, NextRequest(x.d)};
+  sent_->end(NextRequest(x.d));
   // Sent, and not waited for: the server draws them in order with everything else.
   XFlush(x.d);
 }
-
-bool SurfaceShow::refused() { return any_refused; }
 
 int SurfaceShow::band_pixels() { return static_cast<int>(max_bytes / 4); }
 
 bool SurfaceShow::open_bands(SDL_Window* window, Uint32& rmask, Uint32& gmask, Uint32& bmask) {
   close();
-  if (any_refused) return false;
-  x_ = std::make_unique<X>();
+  if (sent_->refused()) return false;
+  x_ = std::make_unique<X>(*sent_);
   x_->usable = x_->open(window);
   // DirectColor too: SDL gives its windows of that class an identity ramp, and its
   // surface holds the same pixel values.
@@ -212,9 +209,9 @@ void SurfaceShow::put_band(int x, int y) {
   if (!xs.fits(band_, band_w_, band_h_)) return;
   // One entry for all of a showing's bands, known before each is sent: an error may
   // come back while later ones are still being written.
-  if (!showing_) sent[next_sent++ % sent.size()].first = NextRequest(xs.d);
+  if (!showing_) sent_->begin(NextRequest(xs.d));
   showing_ = true;
-  sent[(next_sent - 1) % sent.size()].end = NextRequest(xs.d) + 1;  // one request: the band is below the limit
+  sent_->end(NextRequest(xs.d) + 1);  // one request: the band is below the limit
   XPutImage(xs.d, xs.w, xs.gc, xs.image, 0, 0, x, y, static_cast<unsigned>(band_w_), static_cast<unsigned>(band_h_));
 }
 

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,28 @@
 #include <vector>
 
 namespace hv {
+
+// The serials of the latest updates sent, so that an X error on one of them is known
+// for ours. An error comes back within a few passes, well before the oldest of these
+// is overwritten.
+class SentUpdates {
+ public:
+  // A new entry from the request first on; end() sets where it stops.
+  void begin(unsigned long first);
+  void end(unsigned long end);
+  // An X error on the request with this serial: true when it was one of these
+  // updates, which then stop (refused() from then on).
+  bool refuse(unsigned long serial);
+  bool refused() const { return refused_; }
+
+ private:
+  struct Serials {
+    unsigned long first = 0, end = 0;
+  };
+  std::array<Serials, 16> sent_{};
+  std::size_t next_ = 0;
+  bool refused_ = false;
+};
 
 class SurfaceShow {
  public:
@@ -39,21 +62,20 @@ class SurfaceShow {
   void put_band(int x, int y);
   void show_bands();
   // The X server refused one of these updates: from then on only a surface will do.
-  static bool refused();
+  bool refused() const { return sent_->refused(); }
   // The most pixels a band takes.
   static int band_pixels();
 
  private:
   struct X;
+  // Told of the X errors (x_watch_updates), which may come back until the
+  // connection closes, after this is gone.
+  std::shared_ptr<SentUpdates> sent_ = std::make_shared<SentUpdates>();
   std::unique_ptr<X> x_;
   std::vector<std::uint32_t> band_;
   int band_w_ = 0, band_h_ = 0;
   bool showing_ = false;  // bands were put since the last show_bands
   bool given_up_ = false;  // the X server refused it once: SDL only from then on
 };
-
-// An X error on the request with this serial: true when it was one of these updates,
-// which then stop (the next update shows the whole surface through SDL).
-bool x_put_refused(unsigned long serial);
 
 }  // namespace hv

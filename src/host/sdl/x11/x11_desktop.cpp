@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "host/sdl/x11/x11_bands.hpp"
 
@@ -24,6 +25,7 @@ void (*lost_hook)() = nullptr;
 XErrorHandler earlier_handler = nullptr;
 XID watched = None;
 bool destroyed = false;
+std::shared_ptr<SentUpdates> updates;
 
 int on_x_error(Display* d, XErrorEvent* e) {
   if (watched != None && e->resourceid == watched && (e->error_code == BadWindow || e->error_code == BadDrawable)) {
@@ -31,7 +33,7 @@ int on_x_error(Display* d, XErrorEvent* e) {
     return 0;
   }
   // A refused update of the window's pixels: SDL shows them from then on.
-  if (x_put_refused(e->serial)) return 0;
+  if (updates != nullptr && updates->refuse(e->serial)) return 0;
   if (e->error_code == BadWindow) return 0;
   return earlier_handler ? earlier_handler(d, e) : 0;
 }
@@ -134,6 +136,8 @@ void watch_x_connection(const std::string& program_name, int exit_code, void (*o
   if (before != on_x_error) earlier_handler = before;
   XSetIOErrorHandler(on_x_io_error);
 }
+
+void x_watch_updates(std::shared_ptr<SentUpdates> watched_updates) { updates = std::move(watched_updates); }
 
 void x_watch_window(SDL_Window* window) {
   Display* d = nullptr;

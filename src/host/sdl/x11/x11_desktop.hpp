@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 
 namespace hv {
@@ -14,6 +15,12 @@ namespace hv {
 // fatal, and a lost connection ends the process with the program's own line and
 // exit_code, after on_lost. Called before SDL's video starts.
 void watch_x_connection(const std::string& program_name, int exit_code, void (*on_lost)());
+
+class SentUpdates;
+// The updates an X error may be about, so that one refused is not fatal and the
+// updates stop. Kept until others are watched: errors about them may come back
+// until the connection closes.
+void x_watch_updates(std::shared_ptr<SentUpdates> updates);
 
 // The program's window from now on (nullptr: none, before it goes), so that its
 // destruction by another program is noticed: by the X event that tells, and by the

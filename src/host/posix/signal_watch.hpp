@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -22,8 +23,9 @@ class SignalWatch {
 
   // The signal that arrived, or 0.
   int caught() const { return caught_.load(); }
-  // From now on a signal also posts an SDL event, so that a blocking wait wakes.
-  void wake_sdl(bool on);
+  // From now on a signal also calls wake (on the watch's thread), so that a wait of
+  // the window system's own wakes; an empty one stops that.
+  void set_waker(std::function<void()> wake);
   // Readable once a signal came, for waits of the program's own.
   int wake_fd() const { return wake_fd_; }
 
@@ -37,7 +39,7 @@ class SignalWatch {
   std::mutex mutex_;
   std::condition_variable stopping_cv_;
   bool stopping_ = false;
-  bool wake_sdl_ = false;
+  std::function<void()> wake_;
   int wake_fd_ = -1;
   std::thread thread_;
 };

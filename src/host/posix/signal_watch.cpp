@@ -1,6 +1,5 @@
-#include "host/sdl/sdl_signals.hpp"
+#include "host/posix/signal_watch.hpp"
 
-#include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -8,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 namespace hv {
 
@@ -34,7 +34,7 @@ SignalWatch::SignalWatch() {
 SignalWatch::~SignalWatch() {
   {
     std::lock_guard lock(mutex_);
-    wake_sdl_ = false;
+    wake_ = nullptr;
     stopping_ = true;
   }
   stopping_cv_.notify_all();
@@ -45,9 +45,9 @@ SignalWatch::~SignalWatch() {
   if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
-void SignalWatch::wake_sdl(bool on) {
+void SignalWatch::set_waker(std::function<void()> wake) {
   std::lock_guard lock(mutex_);
-  wake_sdl_ = on;
+  wake_ = std::move(wake);
 }
 
 void SignalWatch::run() {
@@ -63,11 +63,7 @@ void SignalWatch::run() {
       const std::uint64_t one = 1;
       [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
     }
-    if (wake_sdl_) {
-      SDL_Event e{};
-      e.type = SDL_USEREVENT;
-      SDL_PushEvent(&e);
-    }
+    if (wake_) wake_();
     if (stopping_cv_.wait_for(lock, std::chrono::milliseconds(grace_ms), [this] { return stopping_; })) return;
     _exit(128 + sig);
   }
