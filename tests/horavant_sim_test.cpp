@@ -624,6 +624,73 @@ TEST_F(SimToolTest, ShotThroughALinkReplacesTheLinkedFile) {
                                                    "script.hvs"}));
 }
 
+// A name of a descriptor the tool was given (-, /dev/stdout, /dev/fd/N) is a stream:
+// written where it stands, after what the descriptor already wrote, and never
+// replaced by a new file, which would leave the shell writing into one nobody sees.
+TEST_F(SimToolTest, AStreamItWasGivenIsWrittenInPlaceNeverReplaced) {
+  const std::string sim = HV_SIM;
+  // Two ticks by 31 s, then a shot.
+  const std::string ticks = "1 key a\n2 shot {SHOT}\n31 end\n";
+  const auto script_for = [&](const std::string& shot) {
+    std::string text = ticks;
+    text.replace(text.find("{SHOT}"), 6, shot);
+    return script(text);
+  };
+  ASSERT_EQ(run("--clock --tick --tones plain.txt " + script_for("plain.png")).exit_code, 0);
+  std::string tones;
+  std::getline(std::ifstream(file("plain.txt")), tones, '\0');
+  ASSERT_EQ(std::count(tones.begin(), tones.end(), '\n'), 2) << tones;
+  const auto whole = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string png = whole(file("plain.png"));
+  ASSERT_GT(png.size(), 100u);
+
+  struct Case {
+    std::string shot, command;  // {SIM} the tool, {S} the script
+    int exit_code;
+    std::string file, holds;    // what the file holds afterwards, whole
+  };
+  const Case cases[] = {
+      {"a.png", "{ echo before; {SIM} --clock --tick --tones /dev/stdout {S}; echo after; } >> log", 0, "log",
+       "old\nbefore\n" + tones + "after\n"},
+      {"a.png", "{ echo before; {SIM} --clock --tick --tones - {S}; echo after; } >> log", 0, "log",
+       "old\nbefore\n" + tones + "after\n"},
+      {"a.png", "{SIM} --clock --tick --tones /dev/fd/3 {S} 3>> log", 0, "log", "old\n" + tones},
+      {"a.png", "{SIM} --clock --tick --tones /dev/stdout {S} | cat > log", 0, "log", tones},
+      {"/dev/stderr", "{SIM} --clock {S} 2>> log", 0, "log", "old\n" + png},
+      {"-", "{SIM} --clock {S} >> log", 0, "log", "old\n" + png},
+      {"-", "{SIM} --clock {S} | cat > log", 0, "log", png},
+      // Refused, with the reason, and the file as it was.
+      {"a.png", "{SIM} --tones log {S} >> log 2> err", 2, "err",
+       "horavant-sim: log: cannot write the tones: it is open as the standard output; give - or /dev/fd/1 to "
+       "write there\n"},
+      {"log", "{SIM} {S} 2>> log", 2, "log", "old\n{S}:2: cannot write the shot 'log': it is open as the standard "
+       "error output; give - or /dev/fd/2 to write there\n"},
+      {"a.png", "{SIM} --tones /dev/fd/9 {S} 2> err", 2, "err",
+       "horavant-sim: /dev/fd/9: cannot write the tones: Bad file descriptor\n"},
+      {"a.png", "{SIM} --tones /dev/stdin {S} < log 2> err", 2, "err",
+       "horavant-sim: /dev/stdin: cannot write the tones: it is open for reading only\n"},
+      {"-", "{SIM} --tones /dev/stdout {S} 2> err", 2, "err",
+       "horavant-sim: /dev/stdout: cannot write the tones: the shot on line 2 writes there too\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = script_for(c.shot);
+    std::ofstream(file("log")) << "old\n";
+    std::string command = with_script(c.command, path);
+    command.replace(command.find("{SIM}"), 5, sim);
+    const int status = std::system(("cd '" + dir_.string() + "' && " + command).c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exit_code) << c.command;
+    const std::string got = whole(file(c.file));
+    const std::string want = with_script(c.holds, "horavant-sim: " + path);
+    EXPECT_EQ(got.size(), want.size()) << c.command;
+    EXPECT_TRUE(got == want) << c.command << "\n got: " << got.substr(0, 200);
+    // No file was made for a stream's name.
+    EXPECT_FALSE(fs::exists(dir_ / "-")) << c.command;
+  }
+}
+
 // A replaced file keeps its permissions, but a picture or a list of tones is never
 // made setuid, setgid or sticky.
 TEST_F(SimToolTest, AReplacedFileNeverKeepsSetuidSetgidOrSticky) {
