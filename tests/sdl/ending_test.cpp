@@ -5,9 +5,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/letterbox.hpp"
 #include "sdl/x_server.hpp"
@@ -357,13 +361,36 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileThatKeepsLinesAndNeverBlocks) {
   const std::string fifo = temp.file("fifo"), dir = temp.file("dir"), file = temp.file("trace");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  // A link planted to another file, which must never take a line; a file of another
+  // user; folders where anyone may plant a file, with and without the sticky bit.
+  const std::string kept = temp.file("kept"), link = temp.file("link"), theirs = temp.file("theirs");
+  const std::string open_dir = temp.file("open"), sticky_dir = temp.file("sticky");
+  std::ofstream(kept) << "kept\n";
+  ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
+  ASSERT_EQ(mkdir(open_dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open_dir.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(sticky_dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(sticky_dir.c_str(), 01777), 0);
+  std::ofstream(theirs) << "theirs\n";
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  }
   struct Case {
     std::string path;
     bool taken;
+    std::string says;  // what the line gives as the reason, if one is given
   };
-  // /proc/self/mem is a "regular" file that would take the lines into the process's memory.
-  for (const Case& c : {Case{fifo, false}, Case{dir, false}, Case{dir + "/no/such/folder", false},
-                        Case{"/proc/self/mem", false}, Case{file, true}}) {
+  std::vector<Case> cases = {
+      // /proc/self/mem is a "regular" file that would take the lines into the process's memory.
+      {fifo, false, ""}, {dir, false, ""}, {dir + "/no/such/folder", false, ""}, {"/proc/self/mem", false, ""},
+      {file, true, ""},
+      {link, false, "(it is a symbolic link)"},
+      {open_dir + "/trace", false, "(its folder may be written by anyone)"},
+      {sticky_dir + "/trace", true, ""},
+  };
+  if (root) cases.push_back({theirs, false, "(it belongs to another user)"});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EnvChanges env = server.env();
     env.emplace_back("HORAVANT_TRACE", c.path);
@@ -378,8 +405,12 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileThatKeepsLinesAndNeverBlocks) {
     } else {
       EXPECT_EQ(count_of(own_lines(probe.err()), "\n"), 1u) << probe.err();
       EXPECT_EQ(probe.err().rfind("Horavant: HORAVANT_TRACE", 0), 0u) << probe.err();
+      EXPECT_NE(probe.err().find(c.says), std::string::npos) << probe.err();
     }
   }
+  EXPECT_EQ(slurp(kept), "kept\n");
+  EXPECT_EQ(slurp(theirs), "theirs\n");
+  EXPECT_FALSE(std::filesystem::exists(open_dir + "/trace"));
   struct stat st {};
   EXPECT_EQ(stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
