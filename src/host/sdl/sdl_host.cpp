@@ -341,6 +341,7 @@ bool SdlHost::open_display(int width, int height) {
     // CPU. Wayland has no such surface; there SDL draws it with the GPU or not at all.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
     m.video = true;
+    compose_table_ready();
     m.signals.wake_sdl(true);
   }
   std::string error;
