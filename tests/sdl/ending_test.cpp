@@ -2,6 +2,7 @@
 // chime, after a pile of full-screen toggles, when the X server goes away, after full
 // screen and a focus change, and with a trace path that is not a plain file.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -432,6 +433,87 @@ TEST(SdlEnding, ATraceThatCannotBeWrittenEndsAndTheProgramGoesOn) {
   EXPECT_EQ(probe.wait(2000), 143) << probe.err();
   EXPECT_EQ(own_lines(probe.err()), "Horavant: HORAVANT_TRACE " + file + " cannot be written (File too large); the trace ends\n");
   EXPECT_EQ(slurp(file), "full here\n");
+}
+
+// Under a limit the program either runs or ends with a line of its own and a status the
+// manual lists: never an uncaught exception (134), never a wrong reason.
+TEST(SdlEnding, UnderALimitTheProgramRunsOrSaysWhatIsShort) {
+  XServer server;
+  HV_REQUIRE_X(server);
+  // A limit on processes holds only for an ordinary user: the program runs as nobody.
+  const passwd* nobody = getpwnam("nobody");
+  const TestDir temp;
+  const std::string program = temp.file("horavant");
+  std::filesystem::copy_file(HV_HORAVANT, program);
+  if (nobody != nullptr && geteuid() == 0) {
+    ASSERT_EQ(chown(temp.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  const std::vector<std::string> as_nobody =
+      nobody != nullptr && geteuid() == 0
+          ? std::vector<std::string>{"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                                     "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"}
+          : std::vector<std::string>{};
+  struct Case {
+    std::vector<std::string> limit;
+    bool runs;           // a window comes, and SIGTERM ends it
+    int status;          // otherwise the status and the line
+    const char* says;
+  };
+  const Case cases[] = {
+      // No thread can start beside the main one.
+      {{"--nproc=1"}, true, 0, ""},
+      // Five descriptors: the standard three and the program's own leave none for a connection.
+      {{"--nofile=5"}, false, 61,
+       "Horavant: no display (the process is out of file descriptors: at most 5 may be open (ulimit -n))\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit[0]);
+    std::vector<std::string> argv = as_nobody;
+    argv.push_back("prlimit");
+    argv.insert(argv.end(), c.limit.begin(), c.limit.end());
+    argv.insert(argv.end(), {"--", program});
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    env.emplace_back("HOME", temp.path().string());
+    Child horavant(argv, env);
+    if (c.runs) {
+      EXPECT_NE(server.horavant_window(), 0u) << horavant.err();
+      kill(horavant.pid(), SIGTERM);
+      EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
+      EXPECT_EQ(own_lines(horavant.err()), "");
+    } else {
+      EXPECT_EQ(horavant.wait(10000), c.status) << horavant.err();
+      EXPECT_EQ(own_lines(horavant.err()), c.says);
+    }
+  }
+  // Short of address space the outcome depends on where the libraries land; each run
+  // is one the manual lists.
+  for (int run = 0; run < 6; ++run) {
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    Child horavant({"prlimit", "--as=" + std::to_string((24 + run * 2) << 20), "--", HV_HORAVANT}, env);
+    const auto ended = [&] {
+      std::ifstream stat("/proc/" + std::to_string(horavant.pid()) + "/stat");
+      std::string pid, name, state;
+      stat >> pid >> name >> state;
+      return state == "Z";
+    };
+    const auto shown = [&] { return !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); };
+    wait_for([&] { return ended() || shown(); }, 30);
+    const bool window = shown();
+    if (window) kill(horavant.pid(), SIGTERM);
+    const int status = horavant.wait(10000);
+    const std::string err = own_lines(horavant.err());
+    std::printf("address space %d MiB: %s, status %d\n", 24 + run * 2, window ? "a window" : "no window", status);
+    if (status == 255) {
+      EXPECT_EQ(horavant.out(), "Out of Memory Error\r\n");
+    } else if (status == 127) {
+      EXPECT_NE(err.find("error while loading shared libraries"), std::string::npos) << err;
+    } else {
+      EXPECT_TRUE(window && status == 143) << status << ": " << err;
+    }
+    EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+  }
 }
 
 // Every status the tests above see is one the manual lists, and the trace is described.

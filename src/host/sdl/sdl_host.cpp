@@ -1,12 +1,18 @@
 #include "host/sdl/sdl_host.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <cerrno>
 #include <deque>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -54,6 +60,44 @@ std::string named_displays() {
     named += (named.empty() ? "" : " or ") + std::string(var) + "=" + value;
   }
   return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "cannot open " + named;
+}
+
+// Whether the process could open that many descriptors more; false only when the
+// limit (or the system's) is reached.
+bool descriptors_to_spare(int wanted, int& error) {
+  int fds[4] = {-1, -1, -1, -1};
+  error = 0;
+  for (int i = 0; i < wanted && i < 4; ++i) {
+    if ((fds[i] = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
+      error = errno;
+      break;
+    }
+  }
+  for (const int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+  return error != EMFILE && error != ENFILE;
+}
+
+// The process itself short of what a display needs, which SDL reports as a display it
+// could not open (after trying the others, each with lines of its own): the reason to
+// give instead, or empty. Before SDL starts, only what no connection could do without;
+// after a failure, what the libraries need beside it. Short of memory (after a failure
+// only: a start that fits stays as it was), the program's own line says so.
+std::string lacking_for_display(bool failed) {
+  if (failed) {
+    constexpr std::size_t room = 8u << 20;  // libraries and buffers a window needs at least
+    void* p = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED && errno == ENOMEM) throw std::bad_alloc();
+    if (p != MAP_FAILED) munmap(p, room);
+  }
+  int error = 0;
+  if (descriptors_to_spare(failed ? 4 : 2, error)) return "";
+  if (error == ENFILE) return "the system is out of file descriptors";
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return "the process is out of file descriptors: at most " + std::to_string(limit.rlim_cur) +
+         " may be open (ulimit -n)";
 }
 
 }  // namespace
@@ -314,18 +358,32 @@ bool SdlHost::open_display(int width, int height) {
   Impl& m = *impl_;
   if (!m.video) {
     watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "%s: no display (%s: %s)\n", m.identity.name.c_str(), named_displays().c_str(),
-                   SDL_GetError());
+    // Said before SDL tries one display after another, each with lines of its own.
+    std::string lacking = lacking_for_display(false);
+    if (lacking.empty() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      lacking = lacking_for_display(true);
+      if (lacking.empty()) {
+        std::fprintf(stderr, "%s: no display (%s: %s)\n", m.identity.name.c_str(), named_displays().c_str(),
+                     SDL_GetError());
+        return false;
+      }
+    }
+    if (!lacking.empty()) {
+      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), lacking.c_str());
       return false;
     }
     // Without a display SDL falls back to drivers that show nothing; a clock nobody
     // can see is no display, unless someone asked for such a driver by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
-      std::fprintf(stderr, "%s: no display (%s; only SDL's %s video driver could start)\n",
-                   m.identity.name.c_str(), named_displays().c_str(), driver.c_str());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      lacking = lacking_for_display(true);
+      if (!lacking.empty()) {
+        std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), lacking.c_str());
+      } else {
+        std::fprintf(stderr, "%s: no display (%s; only SDL's %s video driver could start)\n",
+                     m.identity.name.c_str(), named_displays().c_str(), driver.c_str());
+      }
       return false;
     }
     // A screen of a depth SDL cannot draw on may offer a visual it can.
