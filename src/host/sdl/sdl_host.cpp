@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <deque>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "host/sdl/sdl_speaker.hpp"
 #include "host/posix/trace.hpp"
 #include "host/sdl/sdl_window.hpp"
+#include "host/sdl/wayland_seat.hpp"
 #include "host/sdl/x11/x11_desktop.hpp"
 #include "host/waits.hpp"
 
@@ -98,6 +100,34 @@ std::string lacking_for_display(bool failed) {
   getrlimit(RLIMIT_NOFILE, &limit);
   return "the process is out of file descriptors: at most " + std::to_string(limit.rlim_cur) +
          " may be open (ulimit -n)";
+}
+
+bool set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// SDL starts on Wayland when asked to by name, or when it is left to choose and there
+// is no X display (with both, it takes X11).
+bool wayland_chosen() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (set(asked)) return std::string(asked).rfind("wayland", 0) == 0;
+  return set(SDL_getenv("WAYLAND_DISPLAY")) && !set(SDL_getenv("DISPLAY"));
+}
+
+// On a Wayland seat without a keyboard, X11 through XWayland where there is one.
+void keep_off_a_seat_without_keyboard(const std::string& program_name) {
+  if (!wayland_chosen() || wayland_seat_has_keyboard() != std::optional<bool>(false)) return;
+  const char* x = SDL_getenv("DISPLAY");
+  if (set(x)) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    std::fprintf(stderr,
+                 "%s: the Wayland seat has no keyboard, and SDL's Wayland driver would crash on one that comes "
+                 "later; using XWayland (DISPLAY=%s)\n",
+                 program_name.c_str(), x);
+  } else {
+    std::fprintf(stderr,
+                 "%s: the Wayland seat has no keyboard, and SDL's Wayland driver may crash on one that comes "
+                 "later; there is no XWayland (DISPLAY) to use instead\n",
+                 program_name.c_str());
+  }
 }
 
 }  // namespace
@@ -360,6 +390,7 @@ bool SdlHost::open_display(int width, int height) {
     watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
     // Said before SDL tries one display after another, each with lines of its own.
     std::string lacking = lacking_for_display(false);
+    if (lacking.empty()) keep_off_a_seat_without_keyboard(m.identity.name);
     if (lacking.empty() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       lacking = lacking_for_display(true);
       if (lacking.empty()) {
