@@ -425,6 +425,7 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
       // Names and quoting.
       {std::string("1 shot a\0b.png\n", 15), "{S}", "{S}:1: the file name 'a\\x00b.png' holds a control character\n"},
       {"1 shot a\x01" "b.png\n", "{S}", "{S}:1: the file name 'a\\x01b.png' holds a control character\n"},
+      {"1 shot a\xc2\x9b" "b.png\n", "{S}", "{S}:1: the file name 'a\\xc2\\x9bb.png' holds a control character\n"},
       {"1 key \x1b[2J\xc2\x9b" "1m\n", "{S}", "{S}:1: unknown key '\\x1b[2J\\xc2\\x9b1m'; the keys are " + keys + "\n"},
       {"1 " + std::string(3000, 'k') + "\n", "{S}", "{S}:1: unknown command '" + std::string(60, 'k') + "'...\n"},
       {"1 key " + std::string(59, 'x') + "\xc3\xa4\xc3\xa4\n", "{S}",

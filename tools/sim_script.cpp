@@ -157,8 +157,7 @@ std::vector<Command> parse_script(const std::string& text) {
       if (args != 1) fail("shot takes one file name");
       c.kind = Command::Kind::shot;
       c.file = tokens[2];
-      const auto control = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; };
-      if (std::any_of(c.file.begin(), c.file.end(), control)) {
+      if (hv::holds_control(c.file)) {
         fail("the file name " + in_quotes(c.file) + " holds a control character");
       }
     } else if (verb == "end") {

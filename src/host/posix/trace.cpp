@@ -1,5 +1,6 @@
 #include "host/posix/trace.hpp"
 
+#include "seam/quoted.hpp"
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -33,12 +34,13 @@ bool kernel_file_system(int fd) {
 HostTrace::HostTrace(const std::string& program_name) : program_name_(program_name) {
   const char* path = std::getenv("HORAVANT_TRACE");
   if (path == nullptr || *path == '\0') return;
-  path_ = path;
+  path_ = shown_value(path);
   const auto not_plain = [&] {
-    std::fprintf(stderr, "%s: HORAVANT_TRACE %s is not a plain file; no trace\n", program_name.c_str(), path);
+    std::fprintf(stderr, "%s: HORAVANT_TRACE %s is not a plain file; no trace\n", program_name.c_str(), path_.c_str());
   };
   const auto cannot = [&](const char* why) {
-    std::fprintf(stderr, "%s: HORAVANT_TRACE %s cannot be written (%s); no trace\n", program_name.c_str(), path, why);
+    std::fprintf(stderr, "%s: HORAVANT_TRACE %s cannot be written (%s); no trace\n", program_name.c_str(),
+                 path_.c_str(), why);
   };
   struct stat st {};
   if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {

@@ -32,7 +32,7 @@ class HostTrace {
  private:
   void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  std::string program_name_, path_;
+  std::string program_name_, path_;  // the path as messages show it
   std::FILE* file_ = nullptr;
 };
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "seam/quoted.hpp"
+
 namespace hv {
 
 namespace {
@@ -109,7 +111,7 @@ class BornInRealTime {
 std::string server_name(const std::string& driver) {
   if (driver == "pulseaudio") {
     const char* server = std::getenv("PULSE_SERVER");
-    return server != nullptr && *server != '\0' ? std::string("the PulseAudio server at ") + server
+    return server != nullptr && *server != '\0' ? std::string("the PulseAudio server at ") + shown_value(server)
                                                 : "the PulseAudio server";
   }
   if (driver == "pipewire") return "the PipeWire server";

@@ -28,6 +28,7 @@
 #include "host/sdl/wayland_seat.hpp"
 #include "host/sdl/x11/x11_desktop.hpp"
 #include "host/waits.hpp"
+#include "seam/quoted.hpp"
 
 namespace hv {
 
@@ -59,7 +60,7 @@ std::string named_displays() {
   for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = SDL_getenv(var);
     if (value == nullptr || *value == '\0') continue;
-    named += (named.empty() ? "" : " or ") + std::string(var) + "=" + value;
+    named += (named.empty() ? "" : " or ") + std::string(var) + "=" + shown_value(value);
   }
   return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "cannot open " + named;
 }
@@ -121,7 +122,7 @@ void keep_off_a_seat_without_keyboard(const std::string& program_name) {
     std::fprintf(stderr,
                  "%s: the Wayland seat has no keyboard, and SDL's Wayland driver would crash on one that comes "
                  "later; using XWayland (DISPLAY=%s)\n",
-                 program_name.c_str(), x);
+                 program_name.c_str(), shown_value(x).c_str());
   } else {
     std::fprintf(stderr,
                  "%s: the Wayland seat has no keyboard, and SDL's Wayland driver may crash on one that comes "

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "host/sdl/x11/x11_bands.hpp"
+#include "seam/quoted.hpp"
 
 namespace hv {
 
@@ -38,7 +39,7 @@ int on_x_error(Display* d, XErrorEvent* e) {
 
 int on_x_io_error(Display* d) {
   if (lost_hook) lost_hook();
-  std::fprintf(stderr, "%s: lost the display %s\n", lost_name.c_str(), d ? DisplayString(d) : "");
+  std::fprintf(stderr, "%s: lost the display %s\n", lost_name.c_str(), d ? shown_value(DisplayString(d)).c_str() : "");
   std::fflush(stderr);
   _exit(lost_code);
 }
@@ -113,7 +114,7 @@ int x_pick_visual(std::string& why) {
   }
   if (visuals) XFree(visuals);
   const int depth = DefaultDepth(d, DefaultScreen(d));
-  const std::string name = DisplayString(d);
+  const std::string name = shown_value(DisplayString(d));
   XCloseDisplay(d);
   if (best == 0) {
     why = "the X screen " + name + " has depth " + std::to_string(depth) + " and no visual SDL can draw a window on";
