@@ -44,6 +44,14 @@ std::string last_switch(const std::string& trace) {
   return last;
 }
 
+// Whether the child has not ended yet (an ended one stays a zombie until waited for).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string id, name, state;
+  stat >> id >> name >> state;
+  return !state.empty() && state != "Z";
+}
+
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
@@ -204,6 +212,35 @@ TEST(SdlEnding, CtrlQAndEscInAStraightClockEndTheProgram) {
       // The window has gone with its program before the next one starts.
       EXPECT_TRUE(wait_for([&] { return server.xdotool({"search", "--name", "^Horavant$"}).empty(); }, 30));
     }
+  }
+}
+
+// Ctrl+Q held down since before the start (left down by another program) is no
+// request: the X server repeats it as presses once the window has the focus. Let go
+// and pressed again, it ends the program.
+TEST(SdlEnding, ACtrlQHeldSinceBeforeTheStartDoesNotEndTheProgram) {
+  for (const bool window_manager : {false, true}) {
+    SCOPED_TRACE(window_manager ? "window manager" : "no window manager");
+    XServer server({1280, 1024, window_manager});
+    HV_REQUIRE_X(server);
+    const TestDir dir;
+    const std::string trace = dir.file("trace");
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    env.emplace_back("HORAVANT_TRACE", trace);
+    server.xdotool({"keydown", "ctrl+q"});
+    Child horavant({HV_HORAVANT}, env);
+    const unsigned long win = server.horavant_window();
+    ASSERT_NE(win, 0u) << horavant.err();
+    ASSERT_TRUE(wait_for([&] { return slurp(trace).find("present ") != std::string::npos; }, 30));
+    server.xdotool({"windowfocus", "--sync", std::to_string(win)});
+    // Room for the server's repeats (they begin after about 0.7 s).
+    sleep_s(2);
+    EXPECT_TRUE(running(horavant.pid())) << horavant.err();
+    server.xdotool({"keyup", "ctrl+q"});
+    server.xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(horavant.wait(10000), 0) << horavant.err();
+    EXPECT_EQ(own_lines(horavant.err()), "");
   }
 }
 
@@ -492,14 +529,8 @@ TEST(SdlEnding, UnderALimitTheProgramRunsOrSaysWhatIsShort) {
     EnvChanges env = server.env();
     env.emplace_back("SDL_AUDIODRIVER", "dummy");
     Child horavant({"prlimit", "--as=" + std::to_string((24 + run * 2) << 20), "--", HV_HORAVANT}, env);
-    const auto ended = [&] {
-      std::ifstream stat("/proc/" + std::to_string(horavant.pid()) + "/stat");
-      std::string pid, name, state;
-      stat >> pid >> name >> state;
-      return state == "Z";
-    };
     const auto shown = [&] { return !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); };
-    wait_for([&] { return ended() || shown(); }, 30);
+    wait_for([&] { return !running(horavant.pid()) || shown(); }, 30);
     const bool window = shown();
     if (window) kill(horavant.pid(), SIGTERM);
     const int status = horavant.wait(10000);

@@ -223,6 +223,7 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
       // SDL lets go of every key; nothing may wait for text or repeat after Alt+Tab.
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.release_all();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) keys.focus_gained(x_letter_key_down(window.sdl_window(), 'q'));
       window.on_window_event(e.window);
       break;
     case SDL_KEYDOWN:

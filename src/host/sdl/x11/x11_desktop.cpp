@@ -173,6 +173,17 @@ int x_connection(SDL_Window* window, bool& queued) {
   return ConnectionNumber(d);
 }
 
+bool x_letter_key_down(SDL_Window* window, char letter) {
+  Display* d = nullptr;
+  Window w = None;
+  if (!x_handles(window, d, w)) return false;
+  // A Latin-1 letter's keysym is its code.
+  const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(static_cast<unsigned char>(letter)));
+  char keys[32] = {};
+  if (code == 0 || !XQueryKeymap(d, keys)) return false;
+  return (keys[code / 8] >> (code % 8)) & 1;
+}
+
 bool x_window_size(SDL_Window* window, int& w, int& h) {
   Display* d = nullptr;
   Window xw = None;
