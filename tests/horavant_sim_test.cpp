@@ -437,7 +437,15 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
        "{S}:2: the line ends are CR alone; the script needs LF or CR LF line ends\n"},
       {many_cr_lines, "{S}", "{S}:1: the line ends are CR alone; the script needs LF or CR LF line ends\n"},
       {"1 key a\n\xef\xbb\xbf" "2 key b\n", "{S}", "{S}:2: '\xef\xbb\xbf" "2' is not a time in seconds\n"},
+      // The mouse: outside every screen when read, outside the screen of the moment in the run.
+      {"1 mouse 700 500 none\n", "{S}", "{S}:1: mouse position 700 500 is outside the screen (640x350, or 640x480 in the clock)\n"},
+      {"1 mouse -5 20 none\n", "{S}", "{S}:1: mouse position -5 20 is outside the screen (640x350, or 640x480 in the clock)\n"},
+      {"1 mouse 640 0 none\n", "{S}", "{S}:1: mouse position 640 0 is outside the screen (640x350, or 640x480 in the clock)\n"},
+      {"1 mouse 100 400 left\n", "{S}", "{S}:1: mouse position 100 400 is outside the screen (640x350 at 1.00 s)\n"},
       // Shots.
+      {"1 shot \"open.png\n", "{S}", "{S}:1: the file name's \" is not closed\n"},
+      {"1 shot 'a'b.png\n", "{S}", "{S}:1: a blank must follow the file name's closing '\n"},
+      {"1 shot \"\"\n", "{S}", "{S}:1: the file name is empty\n"},
       {"1 end\n2 shot late.png\n", "{S}", "{S}:2: the shot comes after the end of the run (line 1)\n"},
       {"1 end\n1 shot late.png\n", "{S}", "{S}:2: the shot comes after the end of the run (line 1)\n"},
       {"1 shot folder\n", "{S}", "{S}:1: cannot write the shot 'folder': Is a directory\n"},
@@ -623,6 +631,26 @@ TEST_F(SimToolTest, ShotThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(read_rgb(file("gone.png"), w, h).size(), 640u * 350 * 3);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"dangling.png", "err.txt", "gone.png", "link.png", "linked.png",
                                                    "script.hvs"}));
+}
+
+// A shot's file name in quotes may hold blanks, a # and the other quote; the quotes
+// are no part of it. Elsewhere a quote is what it was: a key, a letter of a name.
+TEST_F(SimToolTest, AShotNameInQuotesMayHoldBlanks) {
+  struct Case {
+    std::string line, file;
+  };
+  const Case cases[] = {
+      {"1 shot \"my shot.png\"", "my shot.png"},
+      {"1 shot 'it\"s # here.png' # a comment", "it\"s # here.png"},
+      {"1 shot \"  two  blanks  .png\"", "  two  blanks  .png"},
+      {"1 shot a\"b.png", "a\"b.png"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(script("0.5 key \"\n0.6 key '\n" + c.line + "\n"));
+    EXPECT_EQ(r.exit_code, 0) << c.line << ": " << r.err;
+    int w = 0, h = 0;
+    EXPECT_EQ(read_rgb(file(c.file), w, h).size(), 640u * 350 * 3) << c.line;
+  }
 }
 
 // A name of a descriptor the tool was given (-, /dev/stdout, /dev/fd/N) is a stream:
