@@ -468,7 +468,9 @@ TEST(SdlEnding, ATraceThatCannotBeWrittenEndsAndTheProgramGoesOn) {
   EXPECT_EQ(probe.line(5000), "ready") << probe.err();
   kill(probe.pid(), SIGTERM);
   EXPECT_EQ(probe.wait(2000), 143) << probe.err();
-  EXPECT_EQ(own_lines(probe.err()), "Horavant: HORAVANT_TRACE " + file + " cannot be written (File too large); the trace ends\n");
+  // The path as values from the environment are shown: cut after 60 characters.
+  const std::string shown = file.size() > 60 ? file.substr(0, 60) + "..." : file;
+  EXPECT_EQ(own_lines(probe.err()), "Horavant: HORAVANT_TRACE " + shown + " cannot be written (File too large); the trace ends\n");
   EXPECT_EQ(slurp(file), "full here\n");
 }
 

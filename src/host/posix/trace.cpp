@@ -1,6 +1,5 @@
 #include "host/posix/trace.hpp"
 
-#include "seam/quoted.hpp"
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -13,6 +12,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+
+#include "seam/quoted.hpp"
 
 namespace hv {
 
