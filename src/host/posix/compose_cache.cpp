@@ -37,6 +37,21 @@ struct Seen {
 };
 using Record = std::map<std::string, Seen>;
 
+// The copies found whole at this start, by the file they were, so that they are not
+// read again once the video has started.
+struct Checked {
+  Seen seen;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+};
+std::map<std::string, Checked> checked;
+
+bool same_file(const Checked& c, const struct stat& st) {
+  return c.dev == st.st_dev && c.ino == st.st_ino && c.mtime.tv_sec == st.st_mtim.tv_sec &&
+         c.mtime.tv_nsec == st.st_mtim.tv_nsec && c.seen.size == static_cast<std::uint64_t>(st.st_size);
+}
+
 // FNV-1a: enough to tell a damaged copy from the one that was written.
 std::uint64_t checksum(const unsigned char* data, std::size_t size) {
   std::uint64_t h = 0xcbf29ce484222325u;
@@ -47,10 +62,9 @@ std::uint64_t checksum(const unsigned char* data, std::size_t size) {
 // The size and sum of a file in the folder, and whether libX11 wrote it to the end:
 // its header (magic "XimC", version 4) gives the size the whole file has. A copy of
 // another version cannot be told whole.
-bool look_at(const std::string& path, Seen& seen, bool& whole) {
+bool look_at(const std::string& path, Seen& seen, bool& whole, struct stat& st) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return false;
@@ -118,8 +132,12 @@ void remove_unseen_copies() {
     const std::string path = named_folder + "/" + name;
     Seen seen;
     bool whole = false;
+    struct stat st {};
     const auto known = record.find(name);
-    if (known != record.end() && look_at(path, seen, whole) && whole && seen == known->second) return;
+    if (known != record.end() && look_at(path, seen, whole, st) && whole && seen == known->second) {
+      checked[name] = Checked{seen, st.st_dev, st.st_ino, st.st_mtim};
+      return;
+    }
     unlink(path.c_str());
   });
 }
@@ -166,9 +184,15 @@ void compose_table_ready() {
   Record record;
   each_file([&](const std::string& name) {
     const std::string path = named_folder + "/" + name;
+    struct stat st {};
+    const auto known = checked.find(name);
+    if (known != checked.end() && lstat(path.c_str(), &st) == 0 && same_file(known->second, st)) {
+      record[name] = known->second.seen;
+      return;
+    }
     Seen seen;
     bool whole = false;
-    if (look_at(path, seen, whole) && whole) {
+    if (look_at(path, seen, whole, st) && whole) {
       record[name] = seen;
     } else {
       unlink(path.c_str());  // cut short (a full disk): compiled again at the next start
