@@ -52,10 +52,17 @@ bool same_file(const Checked& c, const struct stat& st) {
          c.mtime.tv_nsec == st.st_mtim.tv_nsec && c.seen.size == static_cast<std::uint64_t>(st.st_size);
 }
 
-// FNV-1a: enough to tell a damaged copy from the one that was written.
+// FNV-1a over 8 bytes at a time: enough to tell a damaged copy from the one that was
+// written, at a few hundredths of a millisecond for a table's copy.
 std::uint64_t checksum(const unsigned char* data, std::size_t size) {
   std::uint64_t h = 0xcbf29ce484222325u;
-  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data + i, 8);
+    h = (h ^ word) * 0x100000001b3u;
+  }
+  for (; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3u;
   return h;
 }
 
