@@ -16,11 +16,12 @@ declare -A allowed=(
   [src/ui]="ui runtime machine seam"
   [src/clock]="clock ui/ui.hpp"
   [src/title]="title clock ui/ui.hpp"
-  [src/frame]="frame title clock ui/ui.hpp"
+  [src/frame]="frame title clock ui/ui.hpp seam/quoted.hpp"
   [src/host]="host seam"
   [src/host/posix]="host/posix host seam"
-  [src/host/sdl]="host/sdl host/sdl/x11 host/posix host seam"
+  [src/host/sdl]="host/sdl host/sdl/x11 host/sdl/wayland host/posix host seam"
   [src/host/sdl/x11]="host/sdl/x11 host seam"
+  [src/host/sdl/wayland]="host/sdl/wayland host seam"
   [src/host/sim]="host/sim host seam"
   [src/host/web]="host/web host seam"
   # The tools' own headers sit beside them.
@@ -65,6 +66,7 @@ confine() {  # the header pattern, its folder, and what it is called in the mess
 confine 'SDL' src/host/sdl SDL
 confine 'SDL_syswm' src/host/sdl/x11 "SDL's window-system handles"
 confine 'X11/' src/host/sdl/x11 Xlib
+confine 'wayland-' src/host/sdl/wayland "Wayland's client library"
 confine 'dbus/' src/host/posix "the D-Bus library"
 confine 'sched\.h' src/host/posix "the scheduler's calls"
 confine 'emscripten' src/host/web Emscripten

@@ -425,6 +425,7 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
       // Names and quoting.
       {std::string("1 shot a\0b.png\n", 15), "{S}", "{S}:1: the file name 'a\\x00b.png' holds a control character\n"},
       {"1 shot a\x01" "b.png\n", "{S}", "{S}:1: the file name 'a\\x01b.png' holds a control character\n"},
+      {"1 shot a\xc2\x9b" "b.png\n", "{S}", "{S}:1: the file name 'a\\xc2\\x9bb.png' holds a control character\n"},
       {"1 key \x1b[2J\xc2\x9b" "1m\n", "{S}", "{S}:1: unknown key '\\x1b[2J\\xc2\\x9b1m'; the keys are " + keys + "\n"},
       {"1 " + std::string(3000, 'k') + "\n", "{S}", "{S}:1: unknown command '" + std::string(60, 'k') + "'...\n"},
       {"1 key " + std::string(59, 'x') + "\xc3\xa4\xc3\xa4\n", "{S}",
@@ -436,7 +437,15 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
        "{S}:2: the line ends are CR alone; the script needs LF or CR LF line ends\n"},
       {many_cr_lines, "{S}", "{S}:1: the line ends are CR alone; the script needs LF or CR LF line ends\n"},
       {"1 key a\n\xef\xbb\xbf" "2 key b\n", "{S}", "{S}:2: '\xef\xbb\xbf" "2' is not a time in seconds\n"},
+      // The mouse: outside every screen when read, outside the screen of the moment in the run.
+      {"1 mouse 700 500 none\n", "{S}", "{S}:1: mouse position 700 500 is outside the screen (640x350, or 640x480 in the clock)\n"},
+      {"1 mouse -5 20 none\n", "{S}", "{S}:1: mouse position -5 20 is outside the screen (640x350, or 640x480 in the clock)\n"},
+      {"1 mouse 640 0 none\n", "{S}", "{S}:1: mouse position 640 0 is outside the screen (640x350, or 640x480 in the clock)\n"},
+      {"1 mouse 100 400 left\n", "{S}", "{S}:1: mouse position 100 400 is outside the screen (640x350 at 1.00 s)\n"},
       // Shots.
+      {"1 shot \"open.png\n", "{S}", "{S}:1: the file name's \" is not closed\n"},
+      {"1 shot 'a'b.png\n", "{S}", "{S}:1: a blank must follow the file name's closing '\n"},
+      {"1 shot \"\"\n", "{S}", "{S}:1: the file name is empty\n"},
       {"1 end\n2 shot late.png\n", "{S}", "{S}:2: the shot comes after the end of the run (line 1)\n"},
       {"1 end\n1 shot late.png\n", "{S}", "{S}:2: the shot comes after the end of the run (line 1)\n"},
       {"1 shot folder\n", "{S}", "{S}:1: cannot write the shot 'folder': Is a directory\n"},
@@ -622,6 +631,93 @@ TEST_F(SimToolTest, ShotThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(read_rgb(file("gone.png"), w, h).size(), 640u * 350 * 3);
   EXPECT_EQ(names_in(dir_), (std::set<std::string>{"dangling.png", "err.txt", "gone.png", "link.png", "linked.png",
                                                    "script.hvs"}));
+}
+
+// A shot's file name in quotes may hold blanks, a # and the other quote; the quotes
+// are no part of it. Elsewhere a quote is what it was: a key, a letter of a name.
+TEST_F(SimToolTest, AShotNameInQuotesMayHoldBlanks) {
+  struct Case {
+    std::string line, file;
+  };
+  const Case cases[] = {
+      {"1 shot \"my shot.png\"", "my shot.png"},
+      {"1 shot 'it\"s # here.png' # a comment", "it\"s # here.png"},
+      {"1 shot \"  two  blanks  .png\"", "  two  blanks  .png"},
+      {"1 shot a\"b.png", "a\"b.png"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(script("0.5 key \"\n0.6 key '\n" + c.line + "\n"));
+    EXPECT_EQ(r.exit_code, 0) << c.line << ": " << r.err;
+    int w = 0, h = 0;
+    EXPECT_EQ(read_rgb(file(c.file), w, h).size(), 640u * 350 * 3) << c.line;
+  }
+}
+
+// A name of a descriptor the tool was given (-, /dev/stdout, /dev/fd/N) is a stream:
+// written where it stands, after what the descriptor already wrote, and never
+// replaced by a new file, which would leave the shell writing into one nobody sees.
+TEST_F(SimToolTest, AStreamItWasGivenIsWrittenInPlaceNeverReplaced) {
+  const std::string sim = HV_SIM;
+  // Two ticks by 31 s, then a shot.
+  const std::string ticks = "1 key a\n2 shot {SHOT}\n31 end\n";
+  const auto script_for = [&](const std::string& shot) {
+    std::string text = ticks;
+    text.replace(text.find("{SHOT}"), 6, shot);
+    return script(text);
+  };
+  ASSERT_EQ(run("--clock --tick --tones plain.txt " + script_for("plain.png")).exit_code, 0);
+  std::string tones;
+  std::getline(std::ifstream(file("plain.txt")), tones, '\0');
+  ASSERT_EQ(std::count(tones.begin(), tones.end(), '\n'), 2) << tones;
+  const auto whole = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string png = whole(file("plain.png"));
+  ASSERT_GT(png.size(), 100u);
+
+  struct Case {
+    std::string shot, command;  // {SIM} the tool, {S} the script
+    int exit_code;
+    std::string file, holds;    // what the file holds afterwards, whole
+  };
+  const Case cases[] = {
+      {"a.png", "{ echo before; {SIM} --clock --tick --tones /dev/stdout {S}; echo after; } >> log", 0, "log",
+       "old\nbefore\n" + tones + "after\n"},
+      {"a.png", "{ echo before; {SIM} --clock --tick --tones - {S}; echo after; } >> log", 0, "log",
+       "old\nbefore\n" + tones + "after\n"},
+      {"a.png", "{SIM} --clock --tick --tones /dev/fd/3 {S} 3>> log", 0, "log", "old\n" + tones},
+      {"a.png", "{SIM} --clock --tick --tones /dev/stdout {S} | cat > log", 0, "log", tones},
+      {"/dev/stderr", "{SIM} --clock {S} 2>> log", 0, "log", "old\n" + png},
+      {"-", "{SIM} --clock {S} >> log", 0, "log", "old\n" + png},
+      {"-", "{SIM} --clock {S} | cat > log", 0, "log", png},
+      // Refused, with the reason, and the file as it was.
+      {"a.png", "{SIM} --tones log {S} >> log 2> err", 2, "err",
+       "horavant-sim: log: cannot write the tones: it is open as the standard output; give - or /dev/fd/1 to "
+       "write there\n"},
+      {"log", "{SIM} {S} 2>> log", 2, "log", "old\n{S}:2: cannot write the shot 'log': it is open as the standard "
+       "error output; give - or /dev/fd/2 to write there\n"},
+      {"a.png", "{SIM} --tones /dev/fd/9 {S} 2> err", 2, "err",
+       "horavant-sim: /dev/fd/9: cannot write the tones: Bad file descriptor\n"},
+      {"a.png", "{SIM} --tones /dev/stdin {S} < log 2> err", 2, "err",
+       "horavant-sim: /dev/stdin: cannot write the tones: it is open for reading only\n"},
+      {"-", "{SIM} --tones /dev/stdout {S} 2> err", 2, "err",
+       "horavant-sim: /dev/stdout: cannot write the tones: the shot on line 2 writes there too\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = script_for(c.shot);
+    std::ofstream(file("log")) << "old\n";
+    std::string command = with_script(c.command, path);
+    command.replace(command.find("{SIM}"), 5, sim);
+    const int status = std::system(("cd '" + dir_.string() + "' && " + command).c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exit_code) << c.command;
+    const std::string got = whole(file(c.file));
+    const std::string want = with_script(c.holds, "horavant-sim: " + path);
+    EXPECT_EQ(got.size(), want.size()) << c.command;
+    EXPECT_TRUE(got == want) << c.command << "\n got: " << got.substr(0, 200);
+    // No file was made for a stream's name.
+    EXPECT_FALSE(fs::exists(dir_ / "-")) << c.command;
+  }
 }
 
 // A replaced file keeps its permissions, but a picture or a list of tones is never

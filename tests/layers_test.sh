@@ -57,6 +57,7 @@ src/host/sdl/sdl_window.cpp|#include <X11/Xlib.h>
 src/host/sdl/sdl_host.cpp|#include <SDL_syswm.h>
 src/host/sdl/sdl_host.cpp|#include <dbus/dbus.h>
 src/host/sdl/sdl_audio_open.cpp|#include <sched.h>
+src/host/sdl/sdl_window.cpp|#include <wayland-client.h>
 src/host/posix/trace.cpp|#include <SDL.h>
 src/host/posix/clock.cpp|#include "host/sdl/sdl_host.hpp"
 src/host/sdl/x11/x11_bands.cpp|#include "host/sdl/sdl_window.hpp"

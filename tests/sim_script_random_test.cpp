@@ -14,7 +14,8 @@ TEST(SimScriptRandomTest, AnyInputGivesCommandsOrAShortCleanMessage) {
       "0",   "1",     "12.5",  "8640000", "8640000.5", "99999999999", ".",      "1.",     "key",  "mouse", "clock",
       "shot", "end",  "F1",    "Enter",   "CtrlBreak", "a",           "#",      "#x",     "+1",   "-1",    "+86400",
       "-99999999999", "+999999999999", "left", "none", "both", "x.png", "-5",  "3",      "\t",   "\r",    "\x01",
-      "\x1b[2J", "\xc2\x9b", "\xc3\xa4", "9999-12-31 23:59:59", "1980-01-01 00:00:00", "2000-02-30 10:00:00"};
+      "\x1b[2J", "\xc2\x9b", "\xc3\xa4", "9999-12-31 23:59:59", "1980-01-01 00:00:00", "2000-02-30 10:00:00",
+      "\"", "'", "\"a b.png\"", "'#'", "640", "479"};
   std::mt19937 rng(20261223);
   const auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   for (int round = 0; round < 20000; ++round) {

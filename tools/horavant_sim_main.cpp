@@ -32,7 +32,8 @@ std::string help_text() {
          hv::program_options_help() +
          "  --start WHEN  the local date and time at 0 s: \"YYYY-MM-DD HH:MM:SS\" or now\n"
          "                (without it 2000-01-01 00:00:00)\n"
-         "  --tones FILE  write every tone sounded: start, end (s), pitch (Hz)\n"
+         "  --tones FILE  write every tone sounded: start, end (s), pitch (Hz);\n"
+         "                - for standard output\n"
          "  -h, --help    show this help and exit\n"
          "      --version show the name and version and exit\n"
          "  --            what follows is the script, even if it begins with -\n"
@@ -43,8 +44,10 @@ std::string help_text() {
          "                             Down, Left, Right, Del, ae, CtrlBreak, ... (in\n"
          "                             any case) or one character such as a\n"
          "  TIME mouse X Y none|left|right|both   the pointer at a screen pixel\n"
+         "                             (640x350, or 640x480 in the clock)\n"
          "  TIME clock +N|-N           set the wall clock N seconds forward or back\n"
-         "  TIME shot FILE             the screen as a PNG\n"
+         "  TIME shot FILE             the screen as a PNG (- for standard output);\n"
+         "                             a name with blanks in quotes: \"my shot.png\"\n"
          "  TIME end                   the end of the run (else the last command's time)\n"
          "\n"
          "The clock at ten past ten, with the date, as c.png (s.hvs holds 2 shot c.png):\n"
@@ -279,7 +282,19 @@ void schedule(ToolHost& host, hv::sim::Plan& plan, std::vector<Shot>& shots, con
     switch (c.kind) {
       case hv::sim::Command::Kind::key: host.key_at(c.at_ns, c.ch, c.scan); break;
       case hv::sim::Command::Kind::break_request: host.break_at(c.at_ns); break;
-      case hv::sim::Command::Kind::mouse: host.mouse_at(c.at_ns, c.x, c.y, c.buttons); break;
+      case hv::sim::Command::Kind::mouse:
+        // The screen of that moment: 640 x 350 outside the clock.
+        host.action_at(c.at_ns, [x = c.x, y = c.y, line = c.line, &names, &host] {
+          const hv::Framebuffer& fb = hv::machine().fb;
+          if (x < fb.width() && y < fb.height()) return;
+          char when[32];
+          std::snprintf(when, sizeof when, "%.2f s", static_cast<double>(host.now()) / 1e9);
+          throw ToolError{names.at_line(line) + "mouse position " + std::to_string(x) + " " + std::to_string(y) +
+                          " is outside the screen (" + std::to_string(fb.width()) + "x" + std::to_string(fb.height()) +
+                          " at " + when + ")"};
+        });
+        host.mouse_at(c.at_ns, c.x, c.y, c.buttons);
+        break;
       case hv::sim::Command::Kind::clock: host.clock_jump_at(c.at_ns, c.clock_s); break;
       case hv::sim::Command::Kind::shot:
         host.action_at(c.at_ns, [&shots, i = next_shot++, &names] {

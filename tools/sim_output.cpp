@@ -41,22 +41,67 @@ void check_kind(mode_t mode) {
 struct Target {
   std::string path;
   std::optional<struct stat> now;  // the file there now, if any
+  int descriptor = -1;             // or one of the tool's open descriptors, by its name
 };
+
+// The number of the tool's own descriptor that a name in /proc/PID/fd (as /dev/stdout
+// and /dev/fd/N lead there) stands for, or -1.
+int own_descriptor(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return -1;
+  const std::string number = path.substr(slash + 1);
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+  char* folder = ::realpath(path.substr(0, slash).c_str(), nullptr);
+  if (folder == nullptr) return -1;
+  const std::string real = folder;
+  std::free(folder);
+  const std::string pid = std::to_string(::getpid());
+  const bool ours = real == "/proc/" + pid + "/fd" ||
+                    (real.rfind("/proc/" + pid + "/task/", 0) == 0 && real.size() > 3 &&
+                     real.compare(real.size() - 3, 3, "/fd") == 0);
+  return ours ? std::stoi(number) : -1;
+}
+
+// A descriptor to write into as it stands: open for writing, at its own place.
+void check_writable(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) fail_with(errno);
+  if ((flags & O_ACCMODE) == O_RDONLY) throw WriteError{"it is open for reading only"};
+}
+
+// A file the tool's standard output or error already writes into: renaming a new one
+// over it would leave that descriptor writing into a file nobody can see.
+void check_not_open_as_output(const struct stat& st) {
+  const char* names[] = {nullptr, "the standard output", "the standard error output"};
+  for (const int fd : {1, 2}) {
+    struct stat open {};
+    if (::fstat(fd, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino) {
+      throw WriteError{std::string("it is open as ") + names[fd] + "; give - or /dev/fd/" + std::to_string(fd) +
+                       " to write there"};
+    }
+  }
+}
 
 // The path with its symbolic links followed; it need not exist.
 Target resolve(const std::string& path) {
+  if (path == "-") return Target{path, std::nullopt, STDOUT_FILENO};
   std::string p = path;
   for (int hops = 0;; ++hops) {
     if (p.empty() || p.back() == '/') fail_with(p.empty() ? ENOENT : EISDIR);
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) {
-      if (errno == ENOENT) return Target{p, std::nullopt};
-      fail_with(errno);
+      const int error = errno;
+      if (error != ENOENT) fail_with(error);
+      // A descriptor's name that the tool does not hold open.
+      if (own_descriptor(p) >= 0) fail_with(EBADF);
+      return Target{p, std::nullopt};
     }
     if (!S_ISLNK(st.st_mode)) {
       check_kind(st.st_mode);
+      check_not_open_as_output(st);
       return Target{p, st};
     }
+    if (const int fd = own_descriptor(p); fd >= 0) return Target{p, std::nullopt, fd};
     if (hops == 40) fail_with(ELOOP);
     std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     ssize_t n = 0;
@@ -139,13 +184,20 @@ int make_temporary(int folder, std::string& name) {
 }  // namespace
 
 std::string check_target(const std::string& path) {
-  const std::string target = resolve(path).path;
+  const Target resolved = resolve(path);
+  if (resolved.descriptor >= 0) {
+    check_writable(resolved.descriptor);
+    return resolved.path;
+  }
+  const std::string target = resolved.path;
   if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) fail_with(errno);
   return target;
 }
 
 std::string final_name(const std::string& path) {
-  const std::string target = resolve(path).path;
+  const Target resolved = resolve(path);
+  if (resolved.descriptor >= 0) return "/dev/fd/" + std::to_string(resolved.descriptor);
+  const std::string target = resolved.path;
   char* folder = ::realpath(folder_of(target).c_str(), nullptr);
   if (folder == nullptr) fail_with(errno);
   std::string whole = std::string(folder) + "/" + target.substr(target.rfind('/') + 1);
@@ -155,6 +207,17 @@ std::string final_name(const std::string& path) {
 
 SafeFile::SafeFile(const std::string& path) {
   const Target resolved = resolve(path);
+  if (resolved.descriptor >= 0) {
+    check_writable(resolved.descriptor);
+    const int fd = ::fcntl(resolved.descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0 || (f_ = ::fdopen(fd, "wb")) == nullptr) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      fail_with(error);
+    }
+    streaming_ = true;
+    return;
+  }
   name_ = resolved.path.substr(resolved.path.rfind('/') + 1);
   folder_ = ::open(folder_of(resolved.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) fail_with(errno);
@@ -224,6 +287,12 @@ void SafeFile::fail(int error) {
 }
 
 void SafeFile::commit() {
+  if (streaming_) {
+    const int closed = std::fclose(f_);
+    f_ = nullptr;
+    if (closed != 0) fail(errno);
+    return;
+  }
   if (std::fflush(f_) != 0 || ::fsync(fileno(f_)) != 0) fail(errno);
   const int closed = std::fclose(f_);
   f_ = nullptr;

@@ -19,16 +19,20 @@ struct WriteError {
 
 // Checks that a file can be written at the path: a symbolic link is followed, and a
 // directory, device, FIFO or socket is refused; the folder must take a new file.
+// "-" (standard output) and a name of one of the tool's open descriptors (/dev/stdout,
+// /dev/fd/N) are streams, written where they stand; a file that standard output or
+// error already writes into is refused, since replacing it would lose what they write.
 // Returns the path the file will have (the linked one). Throws WriteError.
 std::string check_target(const std::string& path);
 
 // The whole path of the file that writing at the path replaces: links followed, its
-// folder's real path and its name there, so that two names of one file compare equal.
-// Throws WriteError.
+// folder's real path and its name there, so that two names of one file compare equal
+// (/dev/fd/N for a stream). Throws WriteError.
 std::string final_name(const std::string& path);
 
 // A file written as a temporary file beside its target and renamed over the target
 // only when complete. Until then, and on any failure, the target stays as it was.
+// A stream (see check_target) is written in place instead, at its descriptor's offset.
 class SafeFile {
  public:
   explicit SafeFile(const std::string& path);  // throws WriteError
@@ -49,6 +53,7 @@ class SafeFile {
   std::string name_, temp_;
   std::FILE* f_ = nullptr;
   int slot_ = -1;
+  bool streaming_ = false;
 };
 
 // Removes the temporary files when a signal ends the tool (every catchable one that

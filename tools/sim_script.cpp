@@ -113,16 +113,32 @@ std::vector<Command> parse_script(const std::string& text) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find('\r') != std::string::npos) throw ParseError{number, cr_line_ends};
-    std::istringstream words(line);
+    auto fail = [number](const std::string& what) { throw ParseError{number, what}; };
+    const auto blank = [&line](std::size_t i) { return std::isspace(static_cast<unsigned char>(line[i])) != 0; };
     std::vector<std::string> tokens;
-    for (std::string w; words >> w;) {
+    for (std::size_t i = 0;;) {
+      while (i < line.size() && blank(i)) ++i;
+      if (i == line.size()) break;
       // A '#' at the start of a word begins a comment, except where it is the key typed.
       const bool key_name = tokens.size() == 2 && tokens[1] == "key";
-      if (w[0] == '#' && !key_name) break;
-      tokens.push_back(w);
+      if (line[i] == '#' && !key_name) break;
+      // A shot's file name in quotes may hold blanks (and # or the other quote).
+      const bool file_name = tokens.size() == 2 && tokens[1] == "shot";
+      if (file_name && (line[i] == '"' || line[i] == '\'')) {
+        const std::size_t close = line.find(line[i], i + 1);
+        if (close == std::string::npos) fail(std::string("the file name's ") + line[i] + " is not closed");
+        if (close + 1 < line.size() && !blank(close + 1)) {
+          fail(std::string("a blank must follow the file name's closing ") + line[i]);
+        }
+        tokens.push_back(line.substr(i + 1, close - i - 1));
+        i = close + 1;
+        continue;
+      }
+      const std::size_t from = i;
+      while (i < line.size() && !blank(i)) ++i;
+      tokens.push_back(line.substr(from, i - from));
     }
     if (tokens.empty()) continue;
-    auto fail = [number](const std::string& what) { throw ParseError{number, what}; };
     Command c;
     c.line = number;
     switch (parse_time(tokens[0], c.at_ns)) {
@@ -144,6 +160,11 @@ std::vector<Command> parse_script(const std::string& text) {
       if (args != 3) fail("mouse takes X Y BUTTONS");
       c.kind = Command::Kind::mouse;
       if (!parse_int(tokens[2], c.x) || !parse_int(tokens[3], c.y)) fail("mouse position must be two whole numbers");
+      // Outside every screen; where the run's screen is known only then, the run checks.
+      if (c.x < 0 || c.y < 0 || c.x >= 640 || c.y >= 480) {
+        fail("mouse position " + tokens[2] + " " + tokens[3] +
+             " is outside the screen (640x350, or 640x480 in the clock)");
+      }
       const std::string& b = tokens[4];
       if (b == "none") c.buttons = 0;
       else if (b == "left") c.buttons = button_left;
@@ -157,8 +178,8 @@ std::vector<Command> parse_script(const std::string& text) {
       if (args != 1) fail("shot takes one file name");
       c.kind = Command::Kind::shot;
       c.file = tokens[2];
-      const auto control = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; };
-      if (std::any_of(c.file.begin(), c.file.end(), control)) {
+      if (c.file.empty()) fail("the file name is empty");
+      if (hv::holds_control(c.file)) {
         fail("the file name " + in_quotes(c.file) + " holds a control character");
       }
     } else if (verb == "end") {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/quoted.hpp"
+#include "seam/quoted.hpp"
 #include "seam/host.hpp"
 
 namespace hv::sim {

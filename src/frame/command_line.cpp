@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "frame/program.hpp"
-#include "frame/quoted.hpp"
+#include "seam/quoted.hpp"
 
 namespace hv {
 

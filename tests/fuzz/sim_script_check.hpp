@@ -45,8 +45,11 @@ inline std::string check_script_input(std::string_view data) {
     if (c.kind == Command::Kind::shot &&
         (c.file.empty() || std::any_of(c.file.begin(), c.file.end(), [](char ch) {
           return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
-        }))) {
-      return "shot name with a control byte";
+        }) || c.file.find("\xc2\x9b") != std::string::npos)) {
+      return "shot name with a control character";
+    }
+    if (c.kind == Command::Kind::mouse && (c.x < 0 || c.y < 0 || c.x >= 640 || c.y >= 480)) {
+      return "mouse position outside every screen";
     }
   }
   try {

@@ -141,8 +141,11 @@ TEST_P(SdlAudioOnScreen, ASoundServerThatNeverAnswersDoesNotStallTheClock) {
   // minute.)
   while (trace_lines(trace, "tone-on") < 2 && seconds() < 40) probe.line(200);
   EXPECT_GE(trace_lines(trace, "tone-on"), 2u) << probe.err();
-  const std::string said = "Horavant: no audio device, running silently (the PulseAudio server at unix:" +
-                           socket_path + " did not answer within 5 s)";
+  // The server's address as values from the environment are shown: cut after 60 characters.
+  const std::string address = "unix:" + socket_path;
+  const std::string said = "Horavant: no audio device, running silently (the PulseAudio server at " +
+                           (address.size() > 60 ? address.substr(0, 60) + "..." : address) +
+                           " did not answer within 5 s)";
   while (lines_with(probe.err(), "no audio device") == 0 && seconds() < 40) probe.line(200);
   EXPECT_EQ(lines_with(probe.err(), said), 1u) << probe.err();
   // And the clock runs on after it.

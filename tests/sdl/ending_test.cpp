@@ -2,12 +2,17 @@
 // chime, after a pile of full-screen toggles, when the X server goes away, after full
 // screen and a focus change, and with a trace path that is not a plain file.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/letterbox.hpp"
 #include "sdl/traced_run.hpp"
@@ -38,6 +43,14 @@ std::string last_switch(const std::string& trace) {
     if (line.rfind("tone-", 0) == 0) last = line.substr(0, line.find(' '));
   }
   return last;
+}
+
+// Whether the child has not ended yet (an ended one stays a zombie until waited for).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string id, name, state;
+  stat >> id >> name >> state;
+  return !state.empty() && state != "Z";
 }
 
 std::size_t count_of(const std::string& text, const std::string& what) {
@@ -192,6 +205,35 @@ TEST(SdlEnding, CtrlQAndEscInAStraightClockEndTheProgram) {
   }
 }
 
+// Ctrl+Q held down since before the start (left down by another program) is no
+// request: the X server repeats it as presses once the window has the focus. Let go
+// and pressed again, it ends the program.
+TEST(SdlEnding, ACtrlQHeldSinceBeforeTheStartDoesNotEndTheProgram) {
+  for (const bool window_manager : {false, true}) {
+    SCOPED_TRACE(window_manager ? "window manager" : "no window manager");
+    XServer server({1280, 1024, window_manager});
+    HV_REQUIRE_X(server);
+    const TestDir dir;
+    const std::string trace = dir.file("trace");
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    env.emplace_back("HORAVANT_TRACE", trace);
+    server.xdotool({"keydown", "ctrl+q"});
+    Child horavant({HV_HORAVANT}, env);
+    const unsigned long win = server.horavant_window();
+    ASSERT_NE(win, 0u) << horavant.err();
+    ASSERT_TRUE(wait_for([&] { return slurp(trace).find("present ") != std::string::npos; }, 30));
+    server.xdotool({"windowfocus", "--sync", std::to_string(win)});
+    // Room for the server's repeats (they begin after about 0.7 s).
+    sleep_s(2);
+    EXPECT_TRUE(running(horavant.pid())) << horavant.err();
+    server.xdotool({"keyup", "ctrl+q"});
+    server.xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(horavant.wait(10000), 0) << horavant.err();
+    EXPECT_EQ(own_lines(horavant.err()), "");
+  }
+}
+
 // Toggles taken together count by their net change, and no pile of them holds up a
 // key or a signal. The program is stopped while the presses pile up, so that it
 // finds them all at once, as after a busy moment.
@@ -338,13 +380,36 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileThatKeepsLinesAndNeverBlocks) {
   const std::string fifo = temp.file("fifo"), dir = temp.file("dir"), file = temp.file("trace");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  // A link planted to another file, which must never take a line; a file of another
+  // user; folders where anyone may plant a file, with and without the sticky bit.
+  const std::string kept = temp.file("kept"), link = temp.file("link"), theirs = temp.file("theirs");
+  const std::string open_dir = temp.file("open"), sticky_dir = temp.file("sticky");
+  std::ofstream(kept) << "kept\n";
+  ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
+  ASSERT_EQ(mkdir(open_dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open_dir.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(sticky_dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(sticky_dir.c_str(), 01777), 0);
+  std::ofstream(theirs) << "theirs\n";
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  }
   struct Case {
     std::string path;
     bool taken;
+    std::string says;  // what the line gives as the reason, if one is given
   };
-  // /proc/self/mem is a "regular" file that would take the lines into the process's memory.
-  for (const Case& c : {Case{fifo, false}, Case{dir, false}, Case{dir + "/no/such/folder", false},
-                        Case{"/proc/self/mem", false}, Case{file, true}}) {
+  std::vector<Case> cases = {
+      // /proc/self/mem is a "regular" file that would take the lines into the process's memory.
+      {fifo, false, ""}, {dir, false, ""}, {dir + "/no/such/folder", false, ""}, {"/proc/self/mem", false, ""},
+      {file, true, ""},
+      {link, false, "(it is a symbolic link)"},
+      {open_dir + "/trace", false, "(its folder may be written by anyone)"},
+      {sticky_dir + "/trace", true, ""},
+  };
+  if (root) cases.push_back({theirs, false, "(it belongs to another user)"});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EnvChanges env = server.env();
     env.emplace_back("HORAVANT_TRACE", c.path);
@@ -359,8 +424,12 @@ TEST(SdlEnding, TraceTakesOnlyAPlainFileThatKeepsLinesAndNeverBlocks) {
     } else {
       EXPECT_EQ(count_of(own_lines(probe.err()), "\n"), 1u) << probe.err();
       EXPECT_EQ(probe.err().rfind("Horavant: HORAVANT_TRACE", 0), 0u) << probe.err();
+      EXPECT_NE(probe.err().find(c.says), std::string::npos) << probe.err();
     }
   }
+  EXPECT_EQ(slurp(kept), "kept\n");
+  EXPECT_EQ(slurp(theirs), "theirs\n");
+  EXPECT_FALSE(std::filesystem::exists(open_dir + "/trace"));
   struct stat st {};
   EXPECT_EQ(stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
@@ -380,8 +449,87 @@ TEST(SdlEnding, ATraceThatCannotBeWrittenEndsAndTheProgramGoesOn) {
   EXPECT_EQ(probe.line(5000), "ready") << probe.err();
   kill(probe.pid(), SIGTERM);
   EXPECT_EQ(probe.wait(2000), 143) << probe.err();
-  EXPECT_EQ(own_lines(probe.err()), "Horavant: HORAVANT_TRACE " + file + " cannot be written (File too large); the trace ends\n");
+  // The path as values from the environment are shown: cut after 60 characters.
+  const std::string shown = file.size() > 60 ? file.substr(0, 60) + "..." : file;
+  EXPECT_EQ(own_lines(probe.err()), "Horavant: HORAVANT_TRACE " + shown + " cannot be written (File too large); the trace ends\n");
   EXPECT_EQ(slurp(file), "full here\n");
+}
+
+// Under a limit the program either runs or ends with a line of its own and a status the
+// manual lists: never an uncaught exception (134), never a wrong reason.
+TEST(SdlEnding, UnderALimitTheProgramRunsOrSaysWhatIsShort) {
+  XServer server;
+  HV_REQUIRE_X(server);
+  // A limit on processes holds only for an ordinary user: the program runs as nobody.
+  const passwd* nobody = getpwnam("nobody");
+  const TestDir temp;
+  const std::string program = temp.file("horavant");
+  std::filesystem::copy_file(HV_HORAVANT, program);
+  if (nobody != nullptr && geteuid() == 0) {
+    ASSERT_EQ(chown(temp.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  const std::vector<std::string> as_nobody =
+      nobody != nullptr && geteuid() == 0
+          ? std::vector<std::string>{"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                                     "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"}
+          : std::vector<std::string>{};
+  struct Case {
+    std::vector<std::string> limit;
+    bool runs;           // a window comes, and SIGTERM ends it
+    int status;          // otherwise the status and the line
+    const char* says;
+  };
+  const Case cases[] = {
+      // No thread can start beside the main one.
+      {{"--nproc=1"}, true, 0, ""},
+      // Five descriptors: the standard three and the program's own leave none for a connection.
+      {{"--nofile=5"}, false, 61,
+       "Horavant: no display (the process is out of file descriptors: at most 5 may be open (ulimit -n))\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit[0]);
+    // The sanitizers' runtime opens files of its own as it checks (and fails for want of them).
+    if (HV_SANITIZE && c.limit[0].rfind("--nofile", 0) == 0) continue;
+    std::vector<std::string> argv = as_nobody;
+    argv.push_back("prlimit");
+    argv.insert(argv.end(), c.limit.begin(), c.limit.end());
+    argv.insert(argv.end(), {"--", program});
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    env.emplace_back("HOME", temp.path().string());
+    Child horavant(argv, env);
+    if (c.runs) {
+      EXPECT_NE(server.horavant_window(), 0u) << horavant.err();
+      kill(horavant.pid(), SIGTERM);
+      EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
+      EXPECT_EQ(own_lines(horavant.err()), "");
+    } else {
+      EXPECT_EQ(horavant.wait(10000), c.status) << horavant.err();
+      EXPECT_EQ(own_lines(horavant.err()), c.says);
+    }
+  }
+  // Short of address space the outcome depends on where the libraries land; each run
+  // is one the manual lists.
+  for (int run = 0; run < 6; ++run) {
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    Child horavant({"prlimit", "--as=" + std::to_string((24 + run * 2) << 20), "--", HV_HORAVANT}, env);
+    const auto shown = [&] { return !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); };
+    wait_for([&] { return !running(horavant.pid()) || shown(); }, 30);
+    const bool window = shown();
+    if (window) kill(horavant.pid(), SIGTERM);
+    const int status = horavant.wait(10000);
+    const std::string err = own_lines(horavant.err());
+    std::printf("address space %d MiB: %s, status %d\n", 24 + run * 2, window ? "a window" : "no window", status);
+    if (status == 255) {
+      EXPECT_EQ(horavant.out(), "Out of Memory Error\r\n");
+    } else if (status == 127) {
+      EXPECT_NE(err.find("error while loading shared libraries"), std::string::npos) << err;
+    } else {
+      EXPECT_TRUE(window && status == 143) << status << ": " << err;
+    }
+    EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+  }
 }
 
 // Every status the tests above see is one the manual lists, and the trace is described.

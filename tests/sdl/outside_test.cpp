@@ -39,6 +39,35 @@ TEST(SdlOutside, NoDisplayIsRuntimeError61AndTheMessageNamesTheDisplay) {
   }
 }
 
+// Values from the environment reach a terminal as arguments do: control bytes escaped,
+// cut after 60 characters, never a raw escape sequence nor a page of one value.
+TEST(SdlOutside, EnvironmentValuesInMessagesAreEscapedAndCut) {
+  struct Case {
+    EnvChanges env;
+    std::string says;
+  };
+  const std::string long_trace = "/" + std::string(5000, 't');
+  const Case cases[] = {
+      {{{"DISPLAY", "a\x1b[31mb:0"}}, "Horavant: no display (cannot open DISPLAY=a\\x1b[31mb:0"},
+      {{{"DISPLAY", "a\xc2\x9b" "31mb:0"}}, "Horavant: no display (cannot open DISPLAY=a\\xc2\\x9b31mb:0"},
+      {{{"DISPLAY", std::string(100000, 'd')}}, "Horavant: no display (cannot open DISPLAY=" + std::string(60, 'd') + "...:"},
+      {{{"DISPLAY", std::nullopt}, {"HORAVANT_TRACE", long_trace}},
+       "Horavant: HORAVANT_TRACE /" + std::string(59, 't') + "... cannot be written (File name too long); no trace\n"},
+  };
+  for (const Case& c : cases) {
+    EnvChanges env = c.env;
+    env.insert(env.end(), {{"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}});
+    const Finished f = run({HV_HORAVANT}, env, 10000);
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(f.status, 61);
+    const std::string err = own_lines(f.err);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, 300);
+    EXPECT_EQ(err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(err.find("\xc2\x9b"), std::string::npos);
+    EXPECT_LT(err.size(), 400u) << err.substr(0, 300);
+  }
+}
+
 TEST(SdlOutside, WithoutAnAudioDeviceTonesKeepTheirTimeSilently) {
   struct Case {
     const char* driver;

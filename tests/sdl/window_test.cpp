@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -173,52 +174,110 @@ void XWindowTest::expect_dead_keys_compose(const std::vector<std::string>& as, c
 
 TEST_F(XWindowTest, DeadKeysTypeTheComposedLetter) { expect_dead_keys_compose({}, {}); }
 
-// An ordinary user's table is compiled once, into the user's caches, and the next start
-// composes from the compiled copy. (libX11 keeps none for root: as root the test runs
-// as nobody.)
-TEST_F(XWindowTest, AUsersComposeTableIsCompiledOnceAndComposesFromThen) {
-  const TestDir home;
+// Runs the probe as an ordinary user with a home of the test's own: libX11 keeps no
+// compiled table for root, so as root it runs as nobody.
+struct OrdinaryUser {
   std::vector<std::string> as;
   std::string probe = HV_SDL_PROBE;
-  EnvChanges env = {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}, {"XCOMPOSECACHE", std::nullopt}};
-  if (geteuid() == 0) {
-    const passwd* pw = getpwnam("nobody");
-    if (pw == nullptr) GTEST_SKIP() << "no user nobody to run as";
-    ASSERT_EQ(chown(home.path().c_str(), pw->pw_uid, pw->pw_gid), 0);
-    as = {"setpriv", "--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
+  EnvChanges env;
+  std::string skip;  // why it cannot be had
+};
+OrdinaryUser ordinary_user(const TestDir& home) {
+  OrdinaryUser u;
+  u.env = {{"HOME", home.path().string()}, {"XDG_CACHE_HOME", std::nullopt}, {"XCOMPOSECACHE", std::nullopt}};
+  if (geteuid() != 0) return u;
+  const passwd* pw = getpwnam("nobody");
+  if (pw == nullptr) {
+    u.skip = "no user nobody to run as";
+    return u;
+  }
+  EXPECT_EQ(chown(home.path().c_str(), pw->pw_uid, pw->pw_gid), 0);
+  u.as = {"setpriv", "--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
           "--clear-groups", "--"};
-    // The build may lie where nobody can look: the probe and the leak checker's list go along.
-    probe = home.file("probe");
-    std::filesystem::copy_file(HV_SDL_PROBE, probe);
-    if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
-      std::string options = lsan;
-      const std::size_t at = options.find("suppressions=");
-      if (at != std::string::npos) {
-        const std::size_t from = at + 13, to = std::min(options.find(':', from), options.size());
-        const std::string copy = home.file("lsan.supp");
-        std::filesystem::copy_file(options.substr(from, to - from), copy);
-        options.replace(from, to - from, copy);
-        env.emplace_back("LSAN_OPTIONS", options);
-      }
+  // The build may lie where nobody can look: the probe and the leak checker's list go along.
+  u.probe = home.file("probe");
+  std::filesystem::copy_file(HV_SDL_PROBE, u.probe);
+  if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
+    std::string options = lsan;
+    const std::size_t at = options.find("suppressions=");
+    if (at != std::string::npos) {
+      const std::size_t from = at + 13, to = std::min(options.find(':', from), options.size());
+      const std::string copy = home.file("lsan.supp");
+      std::filesystem::copy_file(options.substr(from, to - from), copy);
+      options.replace(from, to - from, copy);
+      u.env.emplace_back("LSAN_OPTIONS", options);
     }
   }
+  return u;
+}
+
+// The compiled copies in a folder, with their times.
+std::vector<std::pair<std::string, std::filesystem::file_time_type>> compiled_in(const std::filesystem::path& folder) {
+  std::vector<std::pair<std::string, std::filesystem::file_time_type>> files;
+  std::error_code ec;
+  const std::filesystem::directory_iterator listing(folder, ec);
+  std::transform(begin(listing), end(listing), std::back_inserter(files),
+                 [](const std::filesystem::directory_entry& f) { return std::pair(f.path().string(), f.last_write_time()); });
+  return files;
+}
+
+// An ordinary user's table is compiled once, into the user's caches, and the next start
+// composes from the compiled copy.
+TEST_F(XWindowTest, AUsersComposeTableIsCompiledOnceAndComposesFromThen) {
+  const TestDir home;
+  const OrdinaryUser user = ordinary_user(home);
+  if (!user.skip.empty()) GTEST_SKIP() << user.skip;
   const std::filesystem::path folder = home.path() / ".cache/horavant/compose";
-  const auto compiled = [&] {
-    std::vector<std::pair<std::string, std::filesystem::file_time_type>> files;
-    std::error_code ec;
-    const std::filesystem::directory_iterator listing(folder, ec);
-    std::transform(begin(listing), end(listing), std::back_inserter(files),
-                   [](const std::filesystem::directory_entry& f) { return std::pair(f.path().string(), f.last_write_time()); });
-    return files;
-  };
-  expect_dead_keys_compose(as, env, probe);
-  const auto first = compiled();
+  expect_dead_keys_compose(user.as, user.env, user.probe);
+  const auto first = compiled_in(folder);
   ASSERT_EQ(first.size(), 1u) << "nothing compiled in " << folder;
   struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  expect_dead_keys_compose(as, env, probe);
-  EXPECT_EQ(compiled(), first) << "compiled again";
+  expect_dead_keys_compose(user.as, user.env, user.probe);
+  EXPECT_EQ(compiled_in(folder), first) << "compiled again";
+}
+
+// libX11 maps its compiled copy as it finds it: a damaged one crashed the program at the
+// first key, and one cut short (a full disk) was never written again. A copy the program
+// did not see whole is made again, and each start composes.
+TEST_F(XWindowTest, ADamagedOrCutComposeCopyIsCompiledAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+  };
+  const auto overwrite = [](long at, const std::string& bytes) {
+    return [at, bytes](const std::string& path) {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(at);
+      f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+  };
+  const Case cases[] = {
+      {"the table's links changed", overwrite(0x60, std::string(4096, '\xff'))},
+      {"one byte of the body changed", overwrite(0x1000, std::string(1, '\x5a'))},
+      {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 1000); }},
+      {"empty", [](const std::string& path) { std::filesystem::resize_file(path, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TestDir home;
+    const OrdinaryUser user = ordinary_user(home);
+    if (!user.skip.empty()) GTEST_SKIP() << user.skip;
+    const std::filesystem::path folder = home.path() / ".cache/horavant/compose";
+    expect_dead_keys_compose(user.as, user.env, user.probe);
+    const auto first = compiled_in(folder);
+    ASSERT_EQ(first.size(), 1u) << "nothing compiled in " << folder;
+    const std::string copy = first[0].first;
+    std::ifstream in(copy, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    c.damage(copy);
+    // The start after the damage composes (it did not crash), from a table compiled anew.
+    expect_dead_keys_compose(user.as, user.env, user.probe);
+    std::ifstream again(copy, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) == whole)
+        << "not compiled again whole";
+  }
 }
 
 // Whether the process maps a System V shared memory segment, as SDL's window surface on X11.

@@ -52,7 +52,7 @@ std::string last_line_of(const std::string& path) {
 
 }  // namespace
 
-WaylandServer::WaylandServer() {
+WaylandServer::WaylandServer(SeatSetup setup) : setup_(setup) {
   const std::array<const char*, 4> tools = {"sway", "swaymsg", "grim", "wtype"};
   if (const auto missing = std::find_if_not(tools.begin(), tools.end(), on_path); missing != tools.end()) {
     why_not_ = std::string(*missing) + " is missing: apt-get install sway grim wtype";
@@ -71,7 +71,8 @@ WaylandServer::WaylandServer() {
   }
   runtime_dir_ = runtime;
   const std::string config = runtime_dir_ + "/sway.config";
-  std::ofstream(config) << "xwayland disable\n"
+  std::ofstream(config) << (setup_.xwayland ? "exec sh -c 'echo $DISPLAY > " + runtime_dir_ + "/x-display'\n"
+                                             : std::string("xwayland disable\n"))
                         << "output " << output_name << " mode " << output_w << "x" << output_h << "\n"
                         << "default_border none\n";
   if (!make_cursor_theme()) {
@@ -162,13 +163,14 @@ std::string WaylandServer::start(const std::string& config) {
         return s.w == output_w && s.h == output_h;
       }, 30))
     return "sway shows no output: " + last_line_of(log);
-  keyboard_ = std::make_unique<Child>(std::vector<std::string>{"wtype", "-s", "86400000"}, env());
+  if (setup_.keyboard) keyboard_ = std::make_unique<Child>(std::vector<std::string>{"wtype", "-s", "86400000"}, env());
   pointer_ = std::make_unique<Child>(std::vector<std::string>{HV_WAYLAND_POINTER}, env());
   ipc_ = runtime_dir_ + "/" + entry(runtime_dir_, "sway-ipc.", ".sock");
-  // Both on the seat: a pointer (1) and a keyboard (2).
+  // On the seat: a pointer (1) and a keyboard (2), unless told otherwise.
+  const std::string capabilities = std::string("\"capabilities\": ") + (setup_.keyboard ? "3" : "1");
   if (!wait_for([&] {
         const Finished seats = run({"swaymsg", "-s", ipc_, "-t", "get_seats"}, env());
-        return seats.status == 0 && seats.out.find("\"capabilities\": 3") != std::string::npos;
+        return seats.status == 0 && seats.out.find(capabilities) != std::string::npos;
       }, 30))
     return "the compositor's seat got no keyboard (wtype) or no pointer (" HV_WAYLAND_POINTER ")";
   return {};
@@ -217,6 +219,25 @@ bool WaylandServer::point(const std::vector<std::string>& steps) const {
 bool WaylandServer::has_window(const std::string& title) const {
   const Finished tree = run({"swaymsg", "-s", ipc_, "-t", "get_tree"}, env());
   return tree.status == 0 && tree.out.find("\"name\": \"" + title + "\"") != std::string::npos;
+}
+
+std::string WaylandServer::x_display() const {
+  std::string display;
+  wait_for([&] {
+    std::ifstream in(runtime_dir_ + "/x-display");
+    return static_cast<bool>(std::getline(in, display)) && !display.empty();
+  }, 30);
+  return display;
+}
+
+std::string WaylandServer::shell_of(const std::string& title) const {
+  const Finished tree = run({"swaymsg", "-s", ipc_, "-t", "get_tree"}, env());
+  const std::size_t at = tree.out.find("\"name\": \"" + title + "\"");
+  if (tree.status != 0 || at == std::string::npos) return {};
+  const std::size_t shell = tree.out.find("\"shell\": \"", at);
+  if (shell == std::string::npos) return {};
+  const std::size_t from = shell + 10;
+  return tree.out.substr(from, tree.out.find('"', from) - from);
 }
 
 bool WaylandServer::resize_output(int w, int h) const {

@@ -18,12 +18,17 @@
 
 namespace hv::test {
 
+struct SeatSetup {
+  bool keyboard = true;   // one on the seat from the start (else type() brings one)
+  bool xwayland = false;  // X clients too, on sway's XWayland (x_display())
+};
+
 class WaylandServer {
  public:
   // Starts sway with one headless output of 1280 x 960, where every window fills the
-  // output, and a keyboard and a pointer on its seat. Sway refuses to run as root: as
-  // root it runs as the user nobody.
-  WaylandServer();
+  // output, and a keyboard and a pointer on its seat (unless told). Sway refuses to
+  // run as root: as root it runs as the user nobody.
+  explicit WaylandServer(SeatSetup setup = {});
   ~WaylandServer();
   WaylandServer(const WaylandServer&) = delete;
   WaylandServer& operator=(const WaylandServer&) = delete;
@@ -41,8 +46,12 @@ class WaylandServer {
   // the output's width and height; "press" or "release", "left" or "right"), sent at
   // once; whether the compositor took them.
   bool point(const std::vector<std::string>& steps) const;
+  // XWayland's display (":1"), once it is up; empty without.
+  std::string x_display() const;
   // Whether a window of that title is on the output now.
   bool has_window(const std::string& title) const;
+  // The shell of the first window of that title ("xdg_shell", "xwayland"), or empty.
+  std::string shell_of(const std::string& title) const;
   // Gives the output, and so the window that fills it, that size.
   bool resize_output(int w, int h) const;
   // The whole output as it shows now; empty on failure.
@@ -60,6 +69,7 @@ class WaylandServer {
   // Carries out a sway command; whether sway did.
   bool command(const std::string& command) const;
 
+  SeatSetup setup_;
   TestDir dir_;
   std::string runtime_dir_, socket_, ipc_;
   pid_t pid_ = -1;

@@ -2,7 +2,11 @@
 // table (Displays/Conformance.*/wayland) holds to horavant-sim's pictures: the clock
 // itself, which runs on the real time, and the end where no window surface can be had.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "host/letterbox.hpp"
 #include "wayland/wayland_server.hpp"
@@ -81,6 +85,69 @@ TEST_F(OnWayland, WithoutAWindowSurfaceTheProgramSaysSoAndEnds) {
   EXPECT_NE(horavant.err().find("Horavant: no window (no surface to draw into"), std::string::npos)
       << horavant.err();
   EXPECT_NE(horavant.out().find("Horavant Runtime Error  061"), std::string::npos) << horavant.out();
+}
+
+// SDL's Wayland driver crashed on a keyboard that came to a seat that had none at the
+// start (an on-screen or remote keyboard, as wtype is). The program starts on XWayland
+// there instead, saying why, and the keyboard that comes later types; without XWayland
+// it starts on Wayland and says what may come.
+TEST(OnWaylandSeat, AKeyboardThatComesLaterTypesOnXWayland) {
+  struct Case {
+    bool xwayland;
+    std::optional<std::string> driver;  // SDL_VIDEODRIVER
+    std::string says, shell;
+  };
+  const Case cases[] = {
+      {true, "wayland",
+       "Horavant: the Wayland seat has no keyboard, and SDL's Wayland driver would crash on one that comes later; "
+       "using XWayland (DISPLAY={X})\n",
+       "xwayland"},
+      {false, std::nullopt,
+       "Horavant: the Wayland seat has no keyboard, and SDL's Wayland driver may crash on one that comes later; "
+       "there is no XWayland (DISPLAY) to use instead\n",
+       "xdg_shell"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell);
+    WaylandServer server(SeatSetup{false, c.xwayland});
+    HV_REQUIRE_WAYLAND(server);
+    EnvChanges env = server.env();
+    env.emplace_back("SDL_VIDEODRIVER", c.driver);
+    std::vector<std::string> argv{HV_HORAVANT};
+    std::string says = c.says;
+    // XWayland takes clients of sway's own user only: as root the program runs as nobody.
+    const TestDir home;
+    if (c.xwayland) {
+      const std::string x = server.x_display();
+      ASSERT_FALSE(x.empty()) << "XWayland did not start (apt-get install xwayland)";
+      says.replace(says.find("{X}"), 3, x);
+      env.emplace_back("DISPLAY", x);
+      env.emplace_back("HOME", home.path().string());
+      if (geteuid() == 0) {
+        const passwd* pw = getpwnam("nobody");
+        ASSERT_NE(pw, nullptr);
+        ASSERT_EQ(chown(home.path().c_str(), pw->pw_uid, pw->pw_gid), 0);
+        argv = {"setpriv", "--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
+                "--clear-groups", "--", home.file("horavant")};
+        std::filesystem::copy_file(HV_HORAVANT, home.file("horavant"));
+      }
+    }
+    Child horavant(argv, env);
+    ASSERT_TRUE(wait_for([&] { return server.has_window("Horavant"); }, 60)) << horavant.err();
+    EXPECT_EQ(server.shell_of("Horavant"), c.shell);
+    if (c.xwayland) {
+      // Keyboards come and go with each key; the key at the title starts the curtain,
+      // and the settings' red lines show.
+      for (int i = 0; i < 5; ++i) server.type({"a"});
+      EXPECT_TRUE(wait_for([&] {
+        const Shot x = server.screenshot();
+        return x.w > 0 && count(x, 350, 7, 24, 126, 360, 139) > 200;
+      }, 60)) << horavant.err();
+    }
+    kill(horavant.pid(), SIGTERM);
+    EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
+    EXPECT_EQ(own_lines(horavant.err()), says);
+  }
 }
 
 }  // namespace

@@ -19,7 +19,17 @@ using EnvLookup = std::function<const char*(const char*)>;
 std::string compose_cache_folder(uid_t uid, uid_t euid, gid_t gid, gid_t egid, const EnvLookup& env,
                                  const std::function<bool(const std::string&)>& is_folder);
 
-// Before SDL's video starts: makes the folder (the user's only) and names it.
+// libX11 maps its copy as it stands and crashes on one that is damaged, and it never
+// writes again over one that is cut short. So the program keeps a record beside the
+// folder of each copy it saw whole (size and checksum), and removes any other copy
+// before libX11 can look, which then compiles the table again.
+
+// Before SDL's video starts: makes the folder (the user's only), removes the copies
+// not in the record, and names the folder.
 void keep_compose_table_compiled();
+
+// Once the video has started (libX11 has read or written its copy): records the copies
+// that are whole and removes the others.
+void compose_table_ready();
 
 }  // namespace hv

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace hv {
@@ -127,7 +128,11 @@ void hide_silent_buses(const std::string& program_name) {
   for (Bus& b : buses) {
     if (b.address.empty()) continue;
     b.probe = std::make_shared<Probe>();
-    b.asker = std::thread([probe = b.probe, address = b.address, deadline] { ask(*probe, address, deadline); });
+    try {
+      b.asker = std::thread([probe = b.probe, address = b.address, deadline] { ask(*probe, address, deadline); });
+    } catch (const std::system_error&) {
+      b.probe.reset();  // no thread to spare (a limit on processes or memory): the bus stays unasked
+    }
   }
   for (Bus& b : buses) {
     if (!b.probe) continue;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 namespace hv {
@@ -28,7 +29,13 @@ SignalWatch::SignalWatch() {
   const sigset_t s = watched();
   pthread_sigmask(SIG_BLOCK, &s, nullptr);
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // No thread to spare (a limit on processes or memory): the signals end the program
+    // as they would any, with the same status.
+    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+  }
 }
 
 SignalWatch::~SignalWatch() {
@@ -38,8 +45,10 @@ SignalWatch::~SignalWatch() {
     stopping_ = true;
   }
   stopping_cv_.notify_all();
-  pthread_kill(thread_.native_handle(), SIGTERM);
-  thread_.join();
+  if (thread_.joinable()) {
+    pthread_kill(thread_.native_handle(), SIGTERM);
+    thread_.join();
+  }
   const sigset_t s = watched();
   pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
   if (wake_fd_ >= 0) ::close(wake_fd_);

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "seam/quoted.hpp"
+
 namespace hv {
 
 namespace {
@@ -33,25 +35,47 @@ bool kernel_file_system(int fd) {
 HostTrace::HostTrace(const std::string& program_name) : program_name_(program_name) {
   const char* path = std::getenv("HORAVANT_TRACE");
   if (path == nullptr || *path == '\0') return;
-  path_ = path;
+  path_ = shown_value(path);
   const auto not_plain = [&] {
-    std::fprintf(stderr, "%s: HORAVANT_TRACE %s is not a plain file; no trace\n", program_name.c_str(), path);
+    std::fprintf(stderr, "%s: HORAVANT_TRACE %s is not a plain file; no trace\n", program_name.c_str(), path_.c_str());
+  };
+  const auto cannot = [&](const char* why) {
+    std::fprintf(stderr, "%s: HORAVANT_TRACE %s cannot be written (%s); no trace\n", program_name.c_str(),
+                 path_.c_str(), why);
   };
   struct stat st {};
-  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-    not_plain();
+  if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISLNK(st.st_mode)) {
+      cannot("it is a symbolic link");
+    } else {
+      not_plain();
+    }
+    return;
+  }
+  // Where others may rename or replace files, the name may stand for any file by the time
+  // it is opened (as root, one of root's).
+  const std::string name = path;
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  if (stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    cannot("its folder may be written by anyone");
     return;
   }
   // Without waiting: a FIFO put there meanwhile would hold the program before its window.
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  // Nor through a link put there meanwhile.
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    std::fprintf(stderr, "%s: HORAVANT_TRACE %s cannot be written (%s); no trace\n", program_name.c_str(), path,
-                 std::strerror(errno));
+    cannot(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
     return;
   }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || kernel_file_system(fd)) {
     ::close(fd);
     not_plain();
+    return;
+  }
+  if (st.st_uid != geteuid()) {
+    ::close(fd);
+    cannot("it belongs to another user");
     return;
   }
   fcntl(fd, F_SETFL, O_APPEND);

@@ -4,8 +4,9 @@
 // "tone-off NS", and "underruns NS N" when the speaker's stream has fallen behind its
 // device N times in all. Off (one test per call) otherwise.
 // Only a plain file on a file system that keeps files is taken (not /proc or /sys),
-// opened without waiting; anything else is named once on standard error and the
-// trace stays off. A line that cannot be written (a full disk, the file-size limit)
+// opened without waiting and without following a link, the user's own and not in a
+// folder anyone may write in without the sticky bit; anything else is named once on
+// standard error and the trace stays off. A line that cannot be written (a full disk, the file-size limit)
 // ends the trace the same way; the clock goes on.
 #pragma once
 
@@ -31,7 +32,7 @@ class HostTrace {
  private:
   void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  std::string program_name_, path_;
+  std::string program_name_, path_;  // the path as messages show it
   std::FILE* file_ = nullptr;
 };
 

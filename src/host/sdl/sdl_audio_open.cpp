@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/posix/real_time.hpp"
+#include "seam/quoted.hpp"
 
 namespace hv {
 
@@ -32,7 +33,7 @@ std::vector<std::string> drivers_to_try() {
 std::string server_name(const std::string& driver) {
   if (driver == "pulseaudio") {
     const char* server = std::getenv("PULSE_SERVER");
-    return server != nullptr && *server != '\0' ? std::string("the PulseAudio server at ") + server
+    return server != nullptr && *server != '\0' ? std::string("the PulseAudio server at ") + shown_value(server)
                                                 : "the PulseAudio server";
   }
   if (driver == "pipewire") return "the PipeWire server";

@@ -4,21 +4,27 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "host/posix/clock.hpp"
 #include "host/posix/compose_cache.hpp"
 #include "host/posix/dbus_probe.hpp"
+#include "host/posix/process_limits.hpp"
 #include "host/posix/signal_watch.hpp"
 #include "host/posix/trace.hpp"
 #include "host/sdl/sdl_keys.hpp"
 #include "host/sdl/sdl_speaker.hpp"
 #include "host/sdl/sdl_window.hpp"
+#include "host/sdl/wayland/wayland_seat.hpp"
 #include "host/sdl/x11/x11_desktop.hpp"
 #include "host/waits.hpp"
+#include "seam/quoted.hpp"
 
 namespace hv {
 
@@ -36,9 +42,37 @@ std::string named_displays() {
   for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = SDL_getenv(var);
     if (value == nullptr || *value == '\0') continue;
-    named += (named.empty() ? "" : " or ") + std::string(var) + "=" + value;
+    named += (named.empty() ? "" : " or ") + std::string(var) + "=" + shown_value(value);
   }
   return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "cannot open " + named;
+}
+
+bool set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// SDL starts on Wayland when asked to by name, or when it is left to choose and there
+// is no X display (with both, it takes X11).
+bool wayland_chosen() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (set(asked)) return std::string(asked).rfind("wayland", 0) == 0;
+  return set(SDL_getenv("WAYLAND_DISPLAY")) && !set(SDL_getenv("DISPLAY"));
+}
+
+// On a Wayland seat without a keyboard, X11 through XWayland where there is one.
+void keep_off_a_seat_without_keyboard(const std::string& program_name) {
+  if (!wayland_chosen() || wayland_seat_has_keyboard() != std::optional<bool>(false)) return;
+  const char* x = SDL_getenv("DISPLAY");
+  if (set(x)) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    std::fprintf(stderr,
+                 "%s: the Wayland seat has no keyboard, and SDL's Wayland driver would crash on one that comes "
+                 "later; using XWayland (DISPLAY=%s)\n",
+                 program_name.c_str(), shown_value(x).c_str());
+  } else {
+    std::fprintf(stderr,
+                 "%s: the Wayland seat has no keyboard, and SDL's Wayland driver may crash on one that comes "
+                 "later; there is no XWayland (DISPLAY) to use instead\n",
+                 program_name.c_str());
+  }
 }
 
 }  // namespace
@@ -133,6 +167,7 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
       // SDL lets go of every key; nothing may wait for text or repeat after Alt+Tab.
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.release_all();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) keys.focus_gained(x_letter_key_down(window.sdl_window(), 'q'));
       window.on_window_event(e.window);
       break;
     case SDL_KEYDOWN:
@@ -290,18 +325,33 @@ bool SdlHost::open_display(int width, int height) {
   Impl& m = *impl_;
   if (!m.video) {
     watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "%s: no display (%s: %s)\n", m.identity.name.c_str(), named_displays().c_str(),
-                   SDL_GetError());
+    // Said before SDL tries one display after another, each with lines of its own.
+    std::string lacking = lacking_for_display(false);
+    if (lacking.empty()) keep_off_a_seat_without_keyboard(m.identity.name);
+    if (lacking.empty() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      lacking = lacking_for_display(true);
+      if (lacking.empty()) {
+        std::fprintf(stderr, "%s: no display (%s: %s)\n", m.identity.name.c_str(), named_displays().c_str(),
+                     SDL_GetError());
+        return false;
+      }
+    }
+    if (!lacking.empty()) {
+      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), lacking.c_str());
       return false;
     }
     // Without a display SDL falls back to drivers that show nothing; a clock nobody
     // can see is no display, unless someone asked for such a driver by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
-      std::fprintf(stderr, "%s: no display (%s; only SDL's %s video driver could start)\n",
-                   m.identity.name.c_str(), named_displays().c_str(), driver.c_str());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      lacking = lacking_for_display(true);
+      if (!lacking.empty()) {
+        std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), lacking.c_str());
+      } else {
+        std::fprintf(stderr, "%s: no display (%s; only SDL's %s video driver could start)\n",
+                     m.identity.name.c_str(), named_displays().c_str(), driver.c_str());
+      }
       return false;
     }
     // A screen of a depth SDL cannot draw on may offer a visual it can.
@@ -323,6 +373,7 @@ bool SdlHost::open_display(int width, int height) {
       e.type = SDL_USEREVENT;
       SDL_PushEvent(&e);
     });
+    compose_table_ready();
   }
   std::string error;
   if (!m.window.open(width, height, error)) {

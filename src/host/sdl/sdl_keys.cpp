@@ -110,6 +110,7 @@ KeyReader::HostKey KeyReader::read(const SDL_Event& e, std::vector<InputEvent>& 
     return HostKey::none;
   }
   if (e.type == SDL_KEYUP) {
+    if (e.key.keysym.sym == SDLK_q) q_held_ = false;
     // A key that typed nothing (a dead key, or one an input method took) gives no entry.
     if (waiting_ && e.key.keysym.scancode == waiting_key_) waiting_ = false;
     return HostKey::none;
@@ -123,7 +124,10 @@ KeyReader::HostKey KeyReader::read(const SDL_Event& e, std::vector<InputEvent>& 
   const bool repeat = e.key.repeat != 0;
   if (is_modifier(k)) return HostKey::none;
   // The desktop's way out, as closing the window: by the key's meaning in the layout.
-  if ((mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) && sym == SDLK_q) return HostKey::quit;
+  // Only a press while the program has the focus: a Q held since before is no request.
+  if ((mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) && sym == SDLK_q) {
+    return q_held_ ? HostKey::none : HostKey::quit;
+  }
   const std::uint8_t scan = pc_scan_code(k);
   KeyPress press;
   press.scan = scan;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "host/sdl/x11/x11_bands.hpp"
+#include "seam/quoted.hpp"
 
 namespace hv {
 
@@ -40,7 +41,7 @@ int on_x_error(Display* d, XErrorEvent* e) {
 
 int on_x_io_error(Display* d) {
   if (lost_hook) lost_hook();
-  std::fprintf(stderr, "%s: lost the display %s\n", lost_name.c_str(), d ? DisplayString(d) : "");
+  std::fprintf(stderr, "%s: lost the display %s\n", lost_name.c_str(), d ? shown_value(DisplayString(d)).c_str() : "");
   std::fflush(stderr);
   _exit(lost_code);
 }
@@ -115,7 +116,7 @@ int x_pick_visual(std::string& why) {
   }
   if (visuals) XFree(visuals);
   const int depth = DefaultDepth(d, DefaultScreen(d));
-  const std::string name = DisplayString(d);
+  const std::string name = shown_value(DisplayString(d));
   XCloseDisplay(d);
   if (best == 0) {
     why = "the X screen " + name + " has depth " + std::to_string(depth) + " and no visual SDL can draw a window on";
@@ -174,6 +175,17 @@ int x_connection(SDL_Window* window, bool& queued) {
   if (!x_handles(window, d, w)) return -1;
   queued = XEventsQueued(d, QueuedAlready) > 0;
   return ConnectionNumber(d);
+}
+
+bool x_letter_key_down(SDL_Window* window, char letter) {
+  Display* d = nullptr;
+  Window w = None;
+  if (!x_handles(window, d, w)) return false;
+  // A Latin-1 letter's keysym is its code.
+  const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(static_cast<unsigned char>(letter)));
+  char keys[32] = {};
+  if (code == 0 || !XQueryKeymap(d, keys)) return false;
+  return (keys[code / 8] >> (code % 8)) & 1;
 }
 
 bool x_window_size(SDL_Window* window, int& w, int& h) {

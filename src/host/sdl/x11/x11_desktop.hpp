@@ -45,6 +45,10 @@ int x_pick_visual(std::string& why);
 // connection would not see them).
 int x_connection(SDL_Window* window, bool& queued);
 
+// Whether the key that types the letter (in the layout) is down now, as the X server
+// has it; false when not on X11.
+bool x_letter_key_down(SDL_Window* window, char letter);
+
 // The window's size as the X server has it now, in pixels.
 bool x_window_size(SDL_Window* window, int& w, int& h);
 

@@ -13,5 +13,10 @@ namespace hv {
 std::string in_quotes(std::string_view word);
 // The same without the quotes, cut after max_chars characters.
 std::string escaped(std::string_view word, std::size_t max_chars);
+// Whether the word holds a control character: a byte below 0x20, 0x7f, or one of the
+// C1 controls U+0080 to U+009F, which terminals obey too.
+bool holds_control(std::string_view word);
+// A value from the environment in a message: as in_quotes, without the quotes.
+std::string shown_value(std::string_view value);
 
 }  // namespace hv

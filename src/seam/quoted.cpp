@@ -1,4 +1,4 @@
-#include "frame/quoted.hpp"
+#include "seam/quoted.hpp"
 
 namespace hv {
 
@@ -41,10 +41,27 @@ std::string escape(std::string_view word, std::size_t max_chars, bool& cut) {
 
 }  // namespace
 
+bool holds_control(std::string_view word) {
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    if (c == 0xC2 && i + 1 < word.size() && static_cast<unsigned char>(word[i + 1]) < 0xA0 &&
+        static_cast<unsigned char>(word[i + 1]) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
 std::string in_quotes(std::string_view word) {
   bool cut = false;
   const std::string inside = escape(word, 60, cut);
   return "'" + inside + (cut ? "'..." : "'");
+}
+
+std::string shown_value(std::string_view value) {
+  bool cut = false;
+  const std::string inside = escape(value, 60, cut);
+  return cut ? inside + "..." : inside;
 }
 
 std::string escaped(std::string_view word, std::size_t max_chars) {
