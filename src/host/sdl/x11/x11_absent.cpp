@@ -26,6 +26,7 @@ bool x_manager_does_full_screen(SDL_Window*) { return true; }
 bool x_hold_screen_saver(SDL_Window*, bool) { return false; }
 int x_full_screen_state(SDL_Window*) { return -1; }
 void x_ask_full_screen(SDL_Window*, bool) {}
+bool x_letter_key_down(SDL_Window*, char) { return false; }
 
 struct SurfaceShow::X {};
 
