@@ -3,7 +3,8 @@
 # their own folder and of the folders (or single headers) named for it, nothing else.
 # The program (frame, title, clock) sees the layers below through ui/ui.hpp alone. A
 # host folder sees the shared host code and the seam, never another host; SDL and X
-# stay in the window host, Emscripten in the page's.
+# stay in the window host, Wayland's client library in its folder, Emscripten in the
+# page's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +18,9 @@ declare -A allowed=(
   [src/frame]="frame title clock ui/ui.hpp"
   [src/host]="host seam"
   [src/host/posix]="host/posix"
-  [src/host/sdl]="host/sdl host/sdl/x11 host/posix host seam"
+  [src/host/sdl]="host/sdl host/sdl/x11 host/sdl/wayland host/posix host seam"
   [src/host/sdl/x11]="host/sdl/x11 host seam"
+  [src/host/sdl/wayland]="host/sdl/wayland host seam"
   [src/host/sim]="host/sim host seam"
   [src/host/web]="host/web host seam"
   # The tools' own headers sit beside them.
@@ -57,6 +59,9 @@ outside() {  # files that include <$1...> outside the folder $2
 }
 for f in $(outside 'SDL' src/host/sdl) $(outside 'X11/' src/host/sdl); do
   fail "$f includes SDL or X, which only src/host/sdl may"
+done
+for f in $(outside 'wayland-' src/host/sdl/wayland); do
+  fail "$f includes Wayland's client library, which only src/host/sdl/wayland may"
 done
 for f in $(outside 'emscripten' src/host/web); do
   fail "$f includes Emscripten, which only src/host/web may"

@@ -53,6 +53,9 @@ tools/horavant_sim_main.cpp|#include "host/web/web_host.hpp"
 src/host/letterbox.cpp|#include <SDL.h>
 src/machine/ticks.cpp|#include <X11/Xlib.h>
 src/host/sdl/sdl_host.cpp|#include <emscripten.h>
+src/host/sdl/sdl_window.cpp|#include <wayland-client.h>
+src/host/sdl/x11/x11_bands.cpp|#include <wayland-client-protocol.h>
+src/host/sdl/wayland/wl_shm_show.cpp|#include "host/sdl/sdl_window.hpp"
 EOF
 
 # A folder without a rule.

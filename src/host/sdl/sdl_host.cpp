@@ -39,6 +39,12 @@ void sleep_until_ns(std::int64_t t) {
   }
 }
 
+bool key_held() {
+  int n = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&n);
+  return std::any_of(keys, keys + n, [](Uint8 k) { return k != 0; });
+}
+
 // Without a window nothing can wake a wait early, so it looks for signals this often.
 constexpr std::int64_t windowless_slice_ns = 20'000'000;
 // The exit status when the X server goes away under the program, or the window
@@ -226,14 +232,17 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   }
   // On X11 one wait on the connection, to the nanosecond: SDL's own waits in whole
   // milliseconds, which would need a second sleep for the rest.
+  // On Wayland the same, unless a key is held: SDL repeats it itself, timed in its waits.
   bool queued = false;
-  const int x_fd = x_connection(window.sdl_window(), queued);
+  int fd = x_connection(window.sdl_window(), queued);
+  const bool wayland = fd < 0 && !queued && !key_held() && (fd = window.wayland_wait_fd(queued)) >= 0;
   if (queued) return;
-  if (x_fd >= 0) {
-    pollfd fds[2] = {{x_fd, POLLIN, 0}, {signals.wake_fd(), POLLIN, 0}};
+  if (fd >= 0) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {signals.wake_fd(), POLLIN, 0}};
     const std::int64_t left = t - now;
     const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
     ppoll(fds, signals.wake_fd() >= 0 ? 2 : 1, &ts, nullptr);
+    if (wayland) window.wayland_done_waiting();
     return;
   }
   // SDL waits in whole milliseconds; the last one is slept precisely.
