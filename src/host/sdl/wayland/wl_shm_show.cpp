@@ -265,6 +265,13 @@ WaylandShow::~WaylandShow() { close(); }
 
 bool WaylandShow::open(SDL_Window* window) {
   close();
+  // Asked for SDL's surface drawn with the GPU: SDL's own switch, as the user set it
+  // (the host sets the hint itself, below the environment).
+  const char* accelerated = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION");
+  if (accelerated != nullptr && SDL_strcasecmp(accelerated, "0") != 0 && SDL_strcasecmp(accelerated, "false") != 0 &&
+      SDL_strcasecmp(accelerated, "software") != 0) {
+    return false;
+  }
   w_ = std::make_unique<W>();
   if (!w_->open(window)) {
     w_.reset();

@@ -3,7 +3,8 @@
 // (Mesa's EGL), which costs threads, memory and wake-ups for a picture that changes
 // once a second. SDL keeps the window itself (its shell, decorations, input).
 //
-// Where it cannot be had (another video driver, no shared memory, no buffer) the
+// Where it cannot be had (another video driver, no shared memory, no buffer), or SDL's
+// GPU surface is asked for (SDL_FRAMEBUFFER_ACCELERATION=1 or a renderer's name), the
 // window stays SDL's, drawn as before.
 #pragma once
 
