@@ -6,12 +6,16 @@ window fills; sway runs as the user nobody when this runs as root) and on an Xvf
 whose default window is 1280x960, started together and measured over the same
 interval: CPU of the program plus its compositor or X server, the program's wake-ups
 a second (voluntary context switches of all its threads), threads, resident memory
-now and at its peak. Repeats --runs times and prints medians with their ranges.
+now and at its peak. Both servers are measured alone first (--idle-seconds): headless
+sway's output keeps its frame timer running without any client, which is reported
+apart, with what the clock adds to it. Repeats --runs times and prints medians with
+their ranges.
 Goals: Wayland / X11 CPU at most 2, Wayland wake-ups at most 1.2 a second, RSS at
 most 20 MB. --wayland-build measures another build's program on Wayland (an older
 one, for before and after).
 
 Usage: bench/wayland-clock.py [--build build] [--wayland-build DIR] [--seconds 45] [--runs 3]
+                              [--idle-seconds 30]
 """
 import argparse
 import os
@@ -23,7 +27,7 @@ import sys
 import tempfile
 import time
 
-from procstat import Pair
+from procstat import Pair, cpu_ns
 from xvfb import start_xvfb, stop
 
 GOALS = {"ratio": 2.0, "wakes": 1.2, "rss": 20.0}
@@ -87,6 +91,13 @@ def run_once(opt):
     xvfb, display = start_xvfb(size="1600x1067")
     children = [sway, xvfb]
     try:
+        # What each server costs with no client: sway's headless output keeps its frame
+        # timer running, which a window of ours neither starts nor stops.
+        time.sleep(2)
+        t0, idle0 = time.monotonic_ns(), [cpu_ns(sway.pid), cpu_ns(xvfb.pid)]
+        time.sleep(opt.idle_seconds)
+        t1, idle1 = time.monotonic_ns(), [cpu_ns(sway.pid), cpu_ns(xvfb.pid)]
+        idle = [100 * (idle1[i] - idle0[i]) / (t1 - t0) for i in (0, 1)]
         wl = subprocess.Popen([os.path.join(opt.wayland_build or opt.build, "horavant"), "--clock"],
                               env={**wl_env, **audio})
         children.append(wl)
@@ -100,7 +111,11 @@ def run_once(opt):
         for p in pairs:
             p.begin()
         time.sleep(opt.seconds)
-        return [p.end() for p in pairs]
+        results = [p.end() for p in pairs]
+        for r, i in zip(results, idle):
+            r["server idle %"] = i
+            r["prog + added %"] = r["CPU % (prog + X)"] - i
+        return results
     finally:
         stop(children)
         shutil.rmtree(runtime, ignore_errors=True)
@@ -112,6 +127,7 @@ def main():
     ap.add_argument("--wayland-build", help="the build whose program runs on Wayland (default: --build)")
     ap.add_argument("--seconds", type=float, default=45)
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--idle-seconds", type=float, default=30, help="the servers measured alone first")
     opt = ap.parse_args()
     for tool in ("sway", "swaymsg", "Xvfb", "xdotool"):
         if shutil.which(tool) is None:
@@ -124,16 +140,21 @@ def main():
 
     print(f"horavant --clock, 1280x960, {opt.runs} x {opt.seconds:g} s, medians (ranges)")
     print(f"{'':28} {'Wayland (sway, pixman)':>26} {'X11 (Xvfb)':>26}")
-    for key in ("CPU % (prog + X)", "  of it X server %", "voluntary cs/s", "threads", "RSS MB", "peak RSS MB"):
+    for key in ("CPU % (prog + X)", "  of it X server %", "server idle %", "prog + added %", "voluntary cs/s",
+                "threads", "RSS MB", "peak RSS MB"):
         cells = []
         for i in (0, 1):
             m, lo, hi = column(i, key)
-            cells.append(f"{m:.4f} ({lo:.4f}-{hi:.4f})" if key.startswith(("CPU", " ")) else f"{m:.2f} ({lo:.2f}-{hi:.2f})")
+            cells.append(f"{m:.4f} ({lo:.4f}-{hi:.4f})" if "%" in key else f"{m:.2f} ({lo:.2f}-{hi:.2f})")
         label = {"CPU % (prog + X)": "CPU % (prog + server)", "  of it X server %": "  of it the server %",
+                 "server idle %": "the server alone %", "prog + added %": "prog + what it adds %",
                  "voluntary cs/s": "wake-ups/s"}.get(key, key)
         print(f"{label:28} {cells[0]:>26} {cells[1]:>26}")
     ratios = [r[0]["CPU % (prog + X)"] / r[1]["CPU % (prog + X)"] for r in runs]
     ratio = statistics.median(ratios)
+    added = [r[0]["prog + added %"] / r[1]["prog + added %"] for r in runs]
+    print(f"Wayland / X11, what the clock adds to its server's idle: {statistics.median(added):.2f} "
+          f"(runs {min(added):.2f}-{max(added):.2f})")
     wakes = column(0, "voluntary cs/s")[0]
     rss = column(0, "RSS MB")[0]
     print(f"Wayland / X11 CPU: {ratio:.2f} (runs {min(ratios):.2f}-{max(ratios):.2f}), goal at most {GOALS['ratio']:g}")

@@ -355,7 +355,9 @@ void WaylandShow::show(std::span<const Rect> rects) {
   // Shown in place of those of another size: they can go now.
   for (auto& old : w.retired) drop(*old);
   w.retired.clear();
-  // Sent, and not waited for.
+  // Sent, and not waited for. No frame callback either: the picture changes when the
+  // program's screen does, a few times a second at most, and each answer would wake
+  // the program once more.
   wl_display_flush(w.display);
 }
 
