@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "seam/framebuffer.hpp"
+
 namespace hv {
 
 namespace {
@@ -68,7 +70,7 @@ struct WaylandShow::W {
   Buffer* shown = nullptr;  // holds the picture as last shown
   std::uint64_t showings = 0;
   struct Showing {
-    std::array<Rect, 8> rects{};
+    std::array<Rect, Framebuffer::max_dirty> rects{};
     std::size_t n = 0;
   };
   std::array<Showing, kept_showings> changed{};
