@@ -62,5 +62,6 @@ class Pair:
             "voluntary cs/s": (b[0]["cs"][0] - a[0]["cs"][0]) / secs,
             "involuntary cs/s": (b[0]["cs"][1] - a[0]["cs"][1]) / secs,
             "peak RSS MB": int(s["VmHWM"][0]) / 1024,
+            "RSS MB": int(s["VmRSS"][0]) / 1024,
             "threads": int(s["Threads"][0]),
         }

@@ -3,9 +3,9 @@
 # their own folder and of the folders (or single headers) named for it, nothing else.
 # The program (frame, title, clock) sees the layers below through ui/ui.hpp alone. A
 # host folder sees the shared host code and the seam, never another host. One API a
-# folder: SDL in the window host, Xlib (and SDL's window-system handles, which bring
-# it) in its x11 folder, the D-Bus library and the scheduler's calls in posix,
-# Emscripten in the page's host.
+# folder: SDL in the window host, Xlib in its x11 folder, Wayland's client library in
+# its wayland folder (SDL's window-system handles in these two), the D-Bus
+# library and the scheduler's calls in posix, Emscripten in the page's host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,7 +64,10 @@ confine() {  # the header pattern, its folder, and what it is called in the mess
   done
 }
 confine 'SDL' src/host/sdl SDL
-confine 'SDL_syswm' src/host/sdl/x11 "SDL's window-system handles"
+# The window-system handles: in the folders that speak to the window system itself.
+for f in $(outside 'SDL_syswm' src/host/sdl/x11 | grep -v '^src/host/sdl/wayland/' || true); do
+  fail "$f includes SDL's window-system handles, which only src/host/sdl/x11 and src/host/sdl/wayland may"
+done
 confine 'X11/' src/host/sdl/x11 Xlib
 confine 'wayland-' src/host/sdl/wayland "Wayland's client library"
 confine 'dbus/' src/host/posix "the D-Bus library"

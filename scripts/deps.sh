@@ -7,7 +7,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils iproute2 imagemagick sox desktop-file-utils man-db cppcheck clang)
   # The package and its checks; a window manager for the full-screen test.
   packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils dbus-daemon)
-  # A Wayland compositor without X, its screenshots and keys; SDL draws there with Mesa's EGL.
+  # A Wayland compositor without X, its screenshots and keys; Mesa's EGL for SDL's own surface there.
   packages+=(sway grim wtype libegl-mesa0)
   # XWayland, where the program goes on a seat without a keyboard.
   packages+=(xwayland)

@@ -61,6 +61,8 @@ src/host/sdl/sdl_window.cpp|#include <wayland-client.h>
 src/host/posix/trace.cpp|#include <SDL.h>
 src/host/posix/clock.cpp|#include "host/sdl/sdl_host.hpp"
 src/host/sdl/x11/x11_bands.cpp|#include "host/sdl/sdl_window.hpp"
+src/host/sdl/x11/x11_bands.cpp|#include <wayland-client-protocol.h>
+src/host/sdl/wayland/wl_shm_show.cpp|#include "host/sdl/sdl_window.hpp"
 EOF
 
 # A folder without a rule.

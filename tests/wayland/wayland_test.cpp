@@ -1,12 +1,18 @@
 // The real program on a Wayland compositor without X, beyond what the conformance
 // table (Displays/Conformance.*/wayland) holds to horavant-sim's pictures: the clock
-// itself, which runs on the real time, and the end where no window surface can be had.
+// itself, which runs on the real time, how the window is drawn, and the end where no
+// window surface can be had.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "host/letterbox.hpp"
 #include "wayland/wayland_server.hpp"
@@ -75,12 +81,34 @@ TEST_F(OnWayland, TheClockShowsItsDialAndItsMarkerSteps) {
   EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
 }
 
-// Where SDL can draw into no window (as on Wayland without the GPU path), the program
-// says so and ends as without a display; it never leaves an empty window behind.
+// The program under a limit on the size of the files it makes: no shared-memory
+// buffer of the window's size can be made then (nor by Mesa, which SDL's surface
+// needs: its renderer must be off too).
+std::vector<std::string> without_large_files(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 1000; trap '' XFSZ; exec \"$@\"", "sh", HV_HORAVANT};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+// Threads of the process named by Mesa's software renderer.
+int gpu_threads(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    n += name.rfind("llvmpipe", 0) == 0;
+  }
+  return n;
+}
+
+// Where neither buffers of our own nor SDL can draw into the window, the program says
+// so and ends as without a display; it never leaves an empty window behind.
 TEST_F(OnWayland, WithoutAWindowSurfaceTheProgramSaysSoAndEnds) {
   EnvChanges env = server.env();
   env.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", "0");  // SDL's own switch, above the program's
-  Child horavant({HV_HORAVANT}, env);
+  Child horavant(without_large_files({}), env);
   EXPECT_EQ(horavant.wait(20000), 61);
   EXPECT_NE(horavant.err().find("Horavant: no window (no surface to draw into"), std::string::npos)
       << horavant.err();
@@ -147,6 +175,33 @@ TEST(OnWaylandSeat, AKeyboardThatComesLaterTypesOnXWayland) {
     kill(horavant.pid(), SIGTERM);
     EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
     EXPECT_EQ(own_lines(horavant.err()), says);
+  }
+}
+
+// The window is drawn through shared memory without the GPU, also where SDL could not
+// draw, and by SDL's GPU surface where that is asked for; the clock's picture is the
+// same either way.
+TEST_F(OnWayland, TheClockIsDrawnWithoutTheGpuElseBySdl) {
+  struct Case {
+    const char* what;
+    const char* sdl_acceleration;  // SDL's switch, nullptr: as it comes
+    bool gpu;  // Mesa's renderer draws it
+  };
+  for (const Case& c : {Case{"our buffers", nullptr, false}, Case{"our buffers, where SDL could not draw", "0", false},
+                        Case{"SDL's surface, asked for", "1", true}}) {
+    SCOPED_TRACE(c.what);
+    EnvChanges env = server.env();
+    env.emplace_back("MESA_SHADER_CACHE_DISABLE", "true");
+    if (c.sdl_acceleration != nullptr) env.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", c.sdl_acceleration);
+    Child horavant({HV_HORAVANT, "--clock"}, env);
+    wait_for_picture(
+        [&](const Shot& x) {
+          return at(x, 480, 300, 38) == rgb(8) && at(x, 480, 501, 239) == rgb(8) && at(x, 480, 0, 0) == rgb(0);
+        },
+        60);
+    EXPECT_EQ(gpu_threads(horavant.pid()) > 0, c.gpu);
+    kill(horavant.pid(), SIGTERM);
+    EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
   }
 }
 

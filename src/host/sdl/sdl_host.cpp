@@ -30,6 +30,12 @@ namespace hv {
 
 namespace {
 
+bool key_held() {
+  int n = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&n);
+  return std::any_of(keys, keys + n, [](Uint8 k) { return k != 0; });
+}
+
 // Without a window nothing can wake a wait early, so it looks for signals this often.
 constexpr std::int64_t windowless_slice_ns = 20'000'000;
 // The exit status when the X server goes away under the program, or the window
@@ -246,11 +252,14 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   }
   // On X11 one wait on the connection, to the nanosecond: SDL's own waits in whole
   // milliseconds, which would need a second sleep for the rest.
+  // On Wayland the same, unless a key is held: SDL repeats it itself, timed in its waits.
   bool queued = false;
-  const int x_fd = x_connection(window.sdl_window(), queued);
+  int fd = x_connection(window.sdl_window(), queued);
+  const bool wayland = fd < 0 && !queued && !key_held() && (fd = window.wayland_wait_fd(queued)) >= 0;
   if (queued) return;
-  if (x_fd >= 0) {
-    wait_readable_until(std::array{x_fd, signals.wake_fd()}, t);
+  if (fd >= 0) {
+    wait_readable_until(std::array{fd, signals.wake_fd()}, t);
+    if (wayland) window.wayland_done_waiting();
     return;
   }
   // SDL waits in whole milliseconds; the last one is slept precisely.

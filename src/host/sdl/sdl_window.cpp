@@ -35,6 +35,7 @@ SdlWindow::~SdlWindow() {
     }
     SDL_PumpEvents();
     surface_show_.close();
+    wayland_show_.close();
     x_watch_window(nullptr);
     SDL_DestroyWindow(window_);
   }
@@ -64,9 +65,10 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
       error = SDL_GetError();
       return false;
     }
-    bands_ = surface_show_.open_bands(window_, masks_[0], masks_[1], masks_[2]);
+    shm_ = wayland_show_.open(window_);
+    bands_ = !shm_ && surface_show_.open_bands(window_, masks_[0], masks_[1], masks_[2]);
     // A window nothing can be drawn into would stay empty: no window then.
-    if (!bands_ && !SDL_GetWindowSurface(window_)) {
+    if (!bands_ && !shm_ && !SDL_GetWindowSurface(window_)) {
       const std::string why = SDL_GetError();
       error = "no surface to draw into" + (why.empty() ? "" : ": " + why);
       SDL_DestroyWindow(window_);
@@ -104,6 +106,19 @@ bool SdlWindow::fresh(Fresh& f) {
     fresh_bands(f);
     return true;
   }
+  if (shm_ && !wayland_show_.fresh(real_w_, real_h_)) {
+    // No buffer of the new size: SDL's surface from now on.
+    shm_ = false;
+    wayland_show_.close();
+  }
+  if (shm_) {
+    masks_[0] = WaylandShow::rmask;
+    masks_[1] = WaylandShow::gmask;
+    masks_[2] = WaylandShow::bmask;
+    fresh_bands(f);
+    f.band_pixels = 0;
+    return true;
+  }
   surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return false;
   if (staging_ && (staging_->w != surface_->w || staging_->h != surface_->h || byte_channels(surface_->format))) {
@@ -127,6 +142,7 @@ bool SdlWindow::fresh(Fresh& f) {
 }
 
 std::uint32_t* SdlWindow::pixels(std::size_t& pitch) {
+  if (shm_) return wayland_show_.pixels(pitch);
   if (!surface_) return nullptr;
   SDL_Surface* target = staging_ ? staging_ : surface_;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -137,6 +153,10 @@ std::uint32_t* SdlWindow::pixels(std::size_t& pitch) {
 void SdlWindow::show(std::span<const Rect> rects) {
   if (bands_) {
     surface_show_.show_bands();
+    return;
+  }
+  if (shm_) {
+    wayland_show_.show(rects);
     return;
   }
   SDL_Surface* target = staging_ ? staging_ : surface_;

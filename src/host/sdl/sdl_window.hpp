@@ -1,5 +1,6 @@
 // The window that shows the screen: the presenter's canvas is the window itself where
-// the X server takes our pixels as they are, else the window surface.
+// the X server takes our pixels as they are, buffers of our own on Wayland, else the
+// window surface.
 #pragma once
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include "host/letterbox.hpp"
 #include "host/presenter.hpp"
 #include "host/sdl/sdl_host.hpp"
+#include "host/sdl/wayland/wl_shm_show.hpp"
 #include "host/sdl/x11/x11_bands.hpp"
 #include "seam/framebuffer.hpp"
 
@@ -43,6 +45,9 @@ class SdlWindow : private Canvas {
   Point to_screen(int x, int y) const;
   Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
   SDL_Window* sdl_window() const { return window_; }
+  // On Wayland with buffers of our own, the connection to wait on (see WaylandShow).
+  int wayland_wait_fd(bool& queued) { return shm_ ? wayland_show_.wait_fd(queued) : (queued = false, -1); }
+  void wayland_done_waiting() { wayland_show_.done_waiting(); }
 
  private:
   void set_icon();
@@ -78,6 +83,9 @@ class SdlWindow : private Canvas {
   std::int64_t next_check_ns_ = 0;
   SDL_Rect windowed_{};
   SurfaceShow surface_show_;
+  // On Wayland: the window's pixels in buffers of our own.
+  bool shm_ = false;
+  WaylandShow wayland_show_;
   Presenter presenter_{*this};
 };
 
