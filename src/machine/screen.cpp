@@ -4,6 +4,7 @@
 
 #include "machine/machine.hpp"
 #include "machine/run_time_error.hpp"
+#include "seam/cp437.hpp"
 
 namespace hv {
 
@@ -59,5 +60,15 @@ void fill_box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   hide_pointer();
   machine().fb.fill(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), fore_colour);
 }
+
+void tell_showing(Scene scene, const std::string& label, const std::string& time) {
+  Showing& now = machine().showing;
+  now = Showing{scene, utf8_from_cp437(label), utf8_from_cp437(time)};
+  host().showing(now);
+}
+
+void tell_passing(Scene scene, const std::string& label) { host().showing(Showing{scene, utf8_from_cp437(label), ""}); }
+
+void tell_showing_again() { host().showing(machine().showing); }
 
 }  // namespace hv

@@ -16,10 +16,12 @@ using EnvLookup = std::function<const char*(const char*)>;
 // The folder to name, or empty where the user chose one already (XCOMPOSECACHE, or
 // libX11's own ~/.compose-cache), where libX11 keeps no copy (root, a set-id process),
 // or where there is no home.
+// The folder is the program's own, named after its command.
 std::string compose_cache_folder(uid_t uid, uid_t euid, gid_t gid, gid_t egid, const EnvLookup& env,
-                                 const std::function<bool(const std::string&)>& is_folder);
+                                 const std::function<bool(const std::string&)>& is_folder,
+                                 const std::string& program);
 
 // Before SDL's video starts: makes the folder (the user's only) and names it.
-void keep_compose_table_compiled();
+void keep_compose_table_compiled(const std::string& program);
 
 }  // namespace hv
