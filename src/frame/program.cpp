@@ -67,6 +67,7 @@ const ProgramWords& program_words() {
       .needs_server = "Die Seite braucht einen Webserver, etwa: scripts/web.sh --serve",
       .as_file = "als Datei ge\u00f6ffnet",
       .restart = "Neu starten",
+      .needs_script = "Horavant braucht JavaScript.",
   };
   return words;
 }

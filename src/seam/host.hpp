@@ -74,6 +74,7 @@ struct ProgramWords {
   const char* needs_server; // after that: opened as a file, where it needs a web server
   const char* as_file;      // the reason when opened as a file
   const char* restart;      // the button that starts it again
+  const char* needs_script; // where scripts cannot run at all
 };
 
 class Host {
