@@ -64,7 +64,10 @@ struct Showing {
   std::string time;   // the clock only: the time it shows in words, new each minute
 };
 
-// The program's own name and the lines a host shows for it, in its language.
+// The program's own name and the lines a host shows for it, in its language. A host
+// takes them when it is made, not by a call: a window needs its name before it
+// opens, and the page has them written into its index.html at build time, since it
+// must speak when its module cannot load.
 struct ProgramWords {
   const char* name;         // window title, audio stream, the start of host messages
   const char* command;      // the command's name, and the name of its folders

@@ -446,7 +446,7 @@ def text_alternative(s, url):
     b.key(*KEYS["Esc"][:3], windows_code=KEYS["Esc"][3])
     s.fact("label-menu-closed", f"{LABEL}.startsWith('Einstellungen:')")
     region = b.evaluate("(() => { const r = document.getElementById('said'), c = document.getElementById('screen');"
-                        " const box = r.getBoundingClientRect();"
+                        " if (!r) return null; const box = r.getBoundingClientRect();"
                         " return [r.getAttribute('aria-live'), c.contains(r), box.width <= 1 && box.height <= 1]; })()")
     if region == ["polite", False, True]:
         print("ok   live-region-polite-and-unseen")
@@ -642,6 +642,8 @@ def offline_copy_heals(s, server, url, folder, name):
         s.fact(f"copy-whole-before-{harm}", whole, timeout=30)
         b.evaluate(script.replace("NAME", repr(name)))
         server.offline = True
+        # The browser's own HTTP cache would answer for a while yet: the offline copy is tried.
+        b.call("Network.clearBrowserCache")
         if runs_offline:
             b.navigate(url)
             s.fact(f"offline-{harm}-says-it-cannot-run",
@@ -653,6 +655,7 @@ def offline_copy_heals(s, server, url, folder, name):
         page_started(b)
         s.fact(f"online-visit-mends-{harm}", whole, timeout=30)
         server.offline = True
+        b.call("Network.clearBrowserCache")
         b.navigate(url)
         s.fact(f"offline-start-after-{harm}", "typeof Module !== 'undefined' && Module.hv &&"
                " Module.hv.debug.state().width > 0", timeout=30)
