@@ -36,7 +36,11 @@ const std::string notice = "notice Die Uhr startet. Programmende durch Drücken 
 class ShowingTest : public ProgramRunTest {
  protected:
   // 3 January 2027, 10:09:30: the clock started at about 20 s sees 10:10 come.
-  ShowingTest() : ProgramRunTest(LocalTime{2027, 1, 3, 10, 9, 30, 0}) {}
+  ShowingTest() : ProgramRunTest(LocalTime{2027, 1, 3, 10, 9, 30, 0}) { host.keep_told(true); }
+  void new_host(const LocalTime& start) {
+    ProgramRunTest::new_host(start);
+    host.keep_told(true);
+  }
   void TearDown() override { start_options = StartOptions{}; }
 
   // Each thing told as "scene label | time", the time only where there is one.
@@ -112,7 +116,8 @@ TEST_F(ShowingTest, EachSceneIsToldAsItComes) {
        46,
        {title, all_off, "menu Menü Horavant: Programmstart", "menu Menü Einstellung: Datum einblenden", all_off,
         date_on, "menu Menü Horavant: Programmstart", date_on, notice,
-        "clock Analoguhr mit Datum | 10:09 Uhr, 3. Januar 2027", "clock Analoguhr mit Datum | 10:10 Uhr, 3. Januar 2027",
+        "clock Analoguhr mit Datum, 10:09 Uhr, 3. Januar 2027 | 10:09 Uhr, 3. Januar 2027",
+        "clock Analoguhr mit Datum, 10:10 Uhr, 3. Januar 2027 | 10:10 Uhr, 3. Januar 2027",
         title}},
   };
   for (const Walk& w : walks) {
@@ -132,7 +137,8 @@ TEST_F(ShowingTest, EachIsToldWhenTheScreenShowsIt) {
   double panel_drawn = -1;
   for (double t = 0.5; t < 12; t += 0.05) {
     at(t, [&, t] {
-      if (panel_drawn < 0 && row_shows(4, 10, "Bitte w\x84hlen Sie \x81" "ber die Men\x81zeile aus...", 7, 8)) panel_drawn = t;
+      const bool drawn = row_shows(4, 10, "Bitte w\x84hlen Sie \x81" "ber die Men\x81zeile aus...", 7, 8);
+      if (panel_drawn < 0 && drawn) panel_drawn = t;
     });
   }
   run_until(60);
@@ -162,11 +168,13 @@ struct Straight {
 
 TEST_F(ShowingTest, StraightToTheClockTellsTheClockFirstWithItsOptions) {
   const Straight cases[] = {
-      {"no options", false, false, {2027, 1, 3, 9, 5, 10, 0}, "clock Analoguhr | 9:05 Uhr"},
-      {"the date", true, false, {2027, 3, 31, 23, 59, 10, 0}, "clock Analoguhr mit Datum | 23:59 Uhr, 31. März 2027"},
-      {"the digital time", false, true, {2027, 1, 3, 0, 0, 10, 0}, "clock Analoguhr mit Digitalzeit | 0:00 Uhr"},
+      {"no options", false, false, {2027, 1, 3, 9, 5, 10, 0}, "clock Analoguhr, 9:05 Uhr | 9:05 Uhr"},
+      {"the date", true, false, {2027, 3, 31, 23, 59, 10, 0},
+       "clock Analoguhr mit Datum, 23:59 Uhr, 31. März 2027 | 23:59 Uhr, 31. März 2027"},
+      {"the digital time", false, true, {2027, 1, 3, 0, 0, 10, 0},
+       "clock Analoguhr mit Digitalzeit, 0:00 Uhr | 0:00 Uhr"},
       {"both", true, true, {1999, 12, 1, 12, 30, 10, 0},
-       "clock Analoguhr mit Datum und Digitalzeit | 12:30 Uhr, 1. Dezember 1999"},
+       "clock Analoguhr mit Datum und Digitalzeit, 12:30 Uhr, 1. Dezember 1999 | 12:30 Uhr, 1. Dezember 1999"},
   };
   for (const Straight& c : cases) {
     SCOPED_TRACE(c.what);

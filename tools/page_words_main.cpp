@@ -68,12 +68,18 @@ int main(int argc, char** argv) {
 
   const hv::ProgramWords& w = hv::program_words();
   const std::vector<std::pair<const char*, const char*>> words = {
-      {"name", w.name},           {"ended", w.ended},     {"failed", w.failed},
-      {"cannotLoad", w.cannot_load}, {"needsServer", w.needs_server}, {"asFile", w.as_file},
+      {"name", w.name},
+      {"ended", w.ended},
+      {"failed", w.failed},
+      {"cannotLoad", w.cannot_load},
+      {"needsServer", w.needs_server},
+      {"asFile", w.as_file},
       {"restart", w.restart},
   };
   std::string object = "{";
-  for (const auto& [key, text] : words) object += std::string(object.size() > 1 ? ", " : "") + key + ": " + js_string(text);
+  for (const auto& [key, text] : words) {
+    object += std::string(object.size() > 1 ? ", " : "") + key + ": " + js_string(text);
+  }
   object += "}";
   replace_all(page, "@HV_PAGE_WORDS@", object);
   replace_all(page, "@HV_NAME@", html_text(w.name));

@@ -190,7 +190,9 @@ void tell_clock_shown() {
   std::string label = "Analoguhr";
   if (settings.show_date == 1) label += settings.show_digital == 1 ? " mit Datum und Digitalzeit" : " mit Datum";
   else if (settings.show_digital == 1) label += " mit Digitalzeit";
-  tell_showing(Scene::clock, label, time_in_words());
+  // The label has the time too, for whoever comes to the picture between two minutes.
+  const std::string time = time_in_words();
+  tell_showing(Scene::clock, label + ", " + time, time);
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ void fill_box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
 
 void tell_showing(Scene scene, const std::string& label, const std::string& time) {
   Showing& now = machine().showing;
-  now = Showing{scene, utf8_from_cp437(label), utf8_from_cp437(time)};
+  now.scene = scene;
+  // Copied into the room the texts had: a clock that runs for years keeps its memory.
+  const std::string label_utf8 = utf8_from_cp437(label), time_utf8 = utf8_from_cp437(time);
+  now.label.assign(label_utf8.data(), label_utf8.size());
+  now.time.assign(time_utf8.data(), time_utf8.size());
   host().showing(now);
 }
 

@@ -63,9 +63,13 @@ class SimHost : public Host {
   void present(const class Framebuffer& fb, bool pointer_shown) override;
   void speaker_on(double hz) override;
   void speaker_off() override;
-  void showing(const Showing& now) override { told_.push_back({now_, now}); }
+  void showing(const Showing& now) override {
+    if (keep_told_) told_.push_back({now_, now});
+  }
 
-  // What the program told of its screen, and when.
+  // What the program told of its screen, and when; kept only when asked, so that a
+  // long run's memory stays flat.
+  void keep_told(bool keep) { keep_told_ = keep; }
   struct Told {
     std::int64_t at;
     Showing showing;
@@ -92,6 +96,7 @@ class SimHost : public Host {
   std::deque<InputEvent> pending_;
   std::vector<ToneRecord> tones_;
   std::vector<Told> told_;
+  bool keep_told_ = false;
   bool display_available_ = true;
   bool mouse_present_ = true;
   std::uint64_t presents_ = 0, yields_ = 0, blocking_yields_ = 0;
