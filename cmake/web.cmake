@@ -1,14 +1,15 @@
 # The page for the browser, configured with emcmake into its own tree (scripts/web.sh
 # does it). Only the libraries the page needs are built: no SDL, no tests. The font
-# converter must run on the build machine, so a native build lends it, and the icon.
+# converter must run on the build machine, so a native build lends it, the icon, and the
+# index.html that carries the program's words.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "HORAVANT_WEB needs Emscripten: configure with 'emcmake cmake' (scripts/web.sh does)")
 endif()
 set(HV_NATIVE_BUILD "" CACHE PATH "A native build of Horavant with psf2cpp and the icon made")
-foreach(file psf2cpp generated/icons/horavant-64.png generated/icons/horavant-512.png)
+foreach(file psf2cpp generated/icons/horavant-64.png generated/icons/horavant-512.png generated/page/index.html)
   if(NOT EXISTS "${HV_NATIVE_BUILD}/${file}")
     message(FATAL_ERROR "${HV_NATIVE_BUILD}/${file} is missing: HV_NATIVE_BUILD must name a native build "
-                        "with the targets psf2cpp and icon_files built (scripts/web.sh makes one)")
+                        "with the targets psf2cpp, icon_files and page_files built (scripts/web.sh makes one)")
   endif()
 endforeach()
 set(HV_CONSOLEFONTS "/usr/share/consolefonts" CACHE PATH "Folder with the PSF console fonts")
@@ -43,14 +44,15 @@ target_link_options(horavant-web PRIVATE
   "SHELL:--pre-js ${HV_WEB_DIR}/web_host.js")
 set_target_properties(horavant-web PROPERTIES
   OUTPUT_NAME horavant SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
-  LINK_DEPENDS "${HV_WEB_DIR}/web_host.js;${HV_WEB_DIR}/web_page.js;${HV_WEB_DIR}/index.html;${HV_WEB_DIR}/manifest.webmanifest;${HV_WEB_DIR}/service_worker.js.in")
+  LINK_DEPENDS "${HV_WEB_DIR}/web_host.js;${HV_WEB_DIR}/web_page.js;${HV_NATIVE_BUILD}/generated/page/index.html;${HV_WEB_DIR}/manifest.webmanifest;${HV_WEB_DIR}/service_worker.js.in")
 # The manifest and the service worker make it an app that starts without the network.
 set(HV_NATIVE_ICONS "${HV_NATIVE_BUILD}/generated/icons")
 set(HV_PAGE_FILES index.html horavant.js horavant.wasm horavant.png horavant-192.png horavant-512.png
                   manifest.webmanifest)
 string(REPLACE ";" "," HV_PAGE_FILE_LIST "${HV_PAGE_FILES}")
 add_custom_command(TARGET horavant-web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_WEB_DIR}/index.html" "${CMAKE_BINARY_DIR}/index.html"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_BUILD}/generated/page/index.html"
+          "${CMAKE_BINARY_DIR}/index.html"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_WEB_DIR}/manifest.webmanifest"
           "${CMAKE_BINARY_DIR}/manifest.webmanifest"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HV_NATIVE_ICONS}/horavant-64.png" "${CMAKE_BINARY_DIR}/horavant.png"

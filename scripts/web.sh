@@ -4,7 +4,7 @@
 # any file server can serve.
 #   scripts/web.sh                  builds the page
 #   scripts/web.sh --serve [PORT]   builds it, then serves it on http://127.0.0.1:PORT/ (8000)
-# The font converter and the icon tool run on the build machine: they come from the
+# The font converter, the icon tool and the page's words run on the build machine: they come from the
 # native build in build/ (or HV_NATIVE_BUILD), which is configured here when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +42,7 @@ jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 native=${HV_NATIVE_BUILD:-$root/build}
 [[ -f "$native/CMakeCache.txt" ]] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$native" -j"$jobs" --target psf2cpp icon_files >/dev/null
+cmake --build "$native" -j"$jobs" --target psf2cpp icon_files page_files >/dev/null
 
 out="$root/build-web"
 emcmake cmake -S "$root" -B "$out" -DHORAVANT_WEB=ON -DHV_NATIVE_BUILD="$native" -DCMAKE_BUILD_TYPE=Release >/dev/null

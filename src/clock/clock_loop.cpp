@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "clock/clock_options.hpp"
 #include "clock/dial.hpp"
+#include "clock/settings.hpp"
 #include "ui/ui.hpp"
 
 namespace hv {
@@ -169,6 +171,32 @@ void hour_step() {
   }
 }
 
+// The time as the hands show it, in words, with the date when it is shown: what a
+// host's text alternative says once a minute.
+std::string time_in_words() {
+  static const char* const months[] = {"Januar", "Februar", "M\x84rz", "April", "Mai", "Juni", "Juli",
+                                       "August", "September", "Oktober", "November", "Dezember"};
+  char words[64];
+  std::snprintf(words, sizeof words, "%d:%02d Uhr", static_cast<int>(hour), static_cast<int>(min));
+  std::string said = words;
+  if (settings.show_date != 1) return said;
+  const std::string date = date_text();
+  const auto month = static_cast<int>(text_value(mid_part(date, 4, 2)));
+  if (month < 1 || month > 12) return said;
+  std::snprintf(words, sizeof words, ", %d. %s %s", static_cast<int>(text_value(left_part(date, 2))),
+                months[month - 1], right_part(date, 4).c_str());
+  return said + words;
+}
+
+void tell_clock_shown() {
+  std::string label = "Analoguhr";
+  if (settings.show_date == 1) label += settings.show_digital == 1 ? " mit Datum und Digitalzeit" : " mit Datum";
+  else if (settings.show_digital == 1) label += " mit Digitalzeit";
+  // The label has the time too, for whoever comes to the picture between two minutes.
+  const std::string time = time_in_words();
+  tell_showing(Scene::clock, label + ", " + time, time);
+}
+
 }  // namespace
 
 void run_clock(bool esc_ends) {
@@ -179,6 +207,7 @@ void run_clock(bool esc_ends) {
   for (;;) {
     hands_step();
     hour_step();
+    tell_clock_shown();
     chime_place();
     while (!seconds_step(esc_ends)) {
     }

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   }
   hv::start_options = line.options;
   hv::SdlHost host(
-      hv::AppIdentity{hv::program_name, hv::window_icon_rgba, hv::window_icon_size, line.options.full_screen});
+      hv::AppIdentity{hv::program_words().name, hv::window_icon_rgba, hv::window_icon_size,
+                      line.options.full_screen, hv::program_words().command});
   return hv::run_program(host, hv::horavant_program());
 }

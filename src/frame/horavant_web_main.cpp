@@ -23,7 +23,7 @@ hv::StartOptions url_options(const std::vector<std::string>& args) {
     }
     std::string name = arg.substr(arg.rfind("--", 0) == 0 ? 2 : 0);
     if (name.size() > 60) name.replace(60, std::string::npos, "...");
-    std::fprintf(stderr, "horavant: unknown URL option '%s' ignored\n", name.c_str());
+    std::fprintf(stderr, "%s: unknown URL option '%s' ignored\n", hv::program_words().command, name.c_str());
   }
   return hv::parse_command_line(known).options;
 }

@@ -20,8 +20,21 @@ const char* const digital_on_text = "* zus\x84tzliche Digitalanzeige aktiv   ";
 const char* const tick_on_text = "* Uhrticken (15 Sek.) ist aktiviert   ";
 const char* const chime_on_text = "* Analoguhr schl\x84gt zur vollen Stunde  ";
 
+// What the panel says of each option, for the host's text alternative.
+struct OptionWords {
+  double Settings::*field;
+  const char *on, *off;
+};
+const OptionWords option_words[] = {
+    {&Settings::show_date, "Datum eingeblendet", "Datum ausgeblendet"},
+    {&Settings::show_digital, "Digitalanzeige an", "Digitalanzeige aus"},
+    {&Settings::tick_on, "Uhrticken an", "Uhrticken aus"},
+    {&Settings::chime_on, "Stundenschlag an", "Stundenschlag aus"},
+};
+
 [[noreturn]] void start_program() {
   menu_remove();
+  tell_showing(Scene::notice, "Die Uhr startet. Programmende durch Dr\x81" "cken einer beliebigen Taste.");
   for (int i = 0; i < 7; ++i) {
     fore_colour = 14;
     back_colour = 8;
@@ -43,6 +56,17 @@ void show_about_box() {
 }
 
 }  // namespace
+
+void tell_settings_shown() {
+  std::string label = "Einstellungen:";
+  const char* between = " ";
+  for (const OptionWords& o : option_words) {
+    label += between;
+    label += settings.*o.field == 1 ? o.on : o.off;
+    between = ", ";
+  }
+  tell_showing(Scene::panel, label + ". Auswahl \x81" "ber die Men\x81zeile, F1 \x94" "ffnet sie.");
+}
 
 void report_options_on() {
   if (settings.show_date == 1) report(12, date_on_text);
@@ -83,6 +107,7 @@ void on_menu_event() {
     report(16, "- Uhrticken (15 Sek.) ist abgestellt.         ");
     report(18, "- Stundenschlag ist abgeschaltet.            ");
   }
+  tell_settings_shown();
 }
 
 }  // namespace hv

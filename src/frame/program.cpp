@@ -50,11 +50,27 @@ void read_menu_table() {
   menu_install(menu_table);
   show_title_screen();
   report_options_on();
+  tell_settings_shown();
   menu_set_handler(on_menu_event);
   for (;;) menu_poll();
 }
 
 }  // namespace
+
+const ProgramWords& program_words() {
+  static const ProgramWords words{
+      .name = program_name,
+      .command = "horavant",
+      .ended = "Horavant wurde beendet.",
+      .failed = "Horavant konnte nicht laufen: ",
+      .cannot_load = "Horavant konnte nicht laden",
+      .needs_server = "Die Seite braucht einen Webserver, etwa: scripts/web.sh --serve",
+      .as_file = "als Datei ge\u00f6ffnet",
+      .restart = "Neu starten",
+      .needs_script = "Horavant braucht JavaScript.",
+  };
+  return words;
+}
 
 const Program& horavant_program() {
   static const Program program{start_up, reset_variables, &menu_text, program_name};

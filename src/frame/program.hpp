@@ -10,4 +10,7 @@ inline constexpr const char* program_name = "Horavant";
 
 const Program& horavant_program();
 
+// The program's name and every line its hosts show for it (UTF-8): the one table.
+const ProgramWords& program_words();
+
 }  // namespace hv

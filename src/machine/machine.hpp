@@ -72,6 +72,7 @@ struct Machine {
 
   MenuState menu;
   ModalWatch modal_watch = nullptr;
+  Showing showing;  // as the program last told the host, for after a menu or a box
 
   // The item reader: the program's data text and the position of the next item.
   const std::string* item_data = nullptr;

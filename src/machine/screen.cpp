@@ -4,6 +4,7 @@
 
 #include "machine/machine.hpp"
 #include "machine/run_time_error.hpp"
+#include "seam/cp437.hpp"
 
 namespace hv {
 
@@ -59,5 +60,19 @@ void fill_box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   hide_pointer();
   machine().fb.fill(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), fore_colour);
 }
+
+void tell_showing(Scene scene, const std::string& label, const std::string& time) {
+  Showing& now = machine().showing;
+  now.scene = scene;
+  // Copied into the room the texts had: a clock that runs for years keeps its memory.
+  const std::string label_utf8 = utf8_from_cp437(label), time_utf8 = utf8_from_cp437(time);
+  now.label.assign(label_utf8.data(), label_utf8.size());
+  now.time.assign(time_utf8.data(), time_utf8.size());
+  host().showing(now);
+}
+
+void tell_passing(Scene scene, const std::string& label) { host().showing(Showing{scene, utf8_from_cp437(label), ""}); }
+
+void tell_showing_again() { host().showing(machine().showing); }
 
 }  // namespace hv

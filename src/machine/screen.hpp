@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "seam/host.hpp"
+
 namespace hv {
 
 // The current colours, set by the program by plain assignment.
@@ -19,5 +21,12 @@ void fill_box(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
 int screen_width();
 int screen_height();
 int char_height();
+
+// Tells the host what the screen shows now; label and time in code page 437, as
+// the program writes its texts.
+void tell_showing(Scene scene, const std::string& label, const std::string& time = "");
+// The same for a menu or a box over the screen, which tell_showing_again when it goes.
+void tell_passing(Scene scene, const std::string& label);
+void tell_showing_again();
 
 }  // namespace hv

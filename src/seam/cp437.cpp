@@ -30,6 +30,26 @@ std::uint8_t cp437_from_unicode(char32_t c) {
   return 0;
 }
 
+std::string utf8_from_cp437(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    const char32_t c = b < 0x80 ? b : upper_half[b - 128];
+    if (c < 0x80) {
+      // Control bytes have no place in a label.
+      out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::vector<char32_t> utf8_characters(std::string_view text) {
   std::vector<char32_t> out;
   std::size_t i = 0;

@@ -45,6 +45,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace hv {
 
@@ -89,6 +90,39 @@ struct HostStop {
   int exit_code = 0;
 };
 
+// What the screen shows, as the program tells its host.
+enum class Scene : std::uint8_t {
+  starting,  // nothing yet
+  title,     // the title picture, waiting for a key
+  panel,     // the settings panel under the menu bar
+  menu,      // a list of the menu bar open
+  dialog,    // an alert box
+  notice,    // the notice before the clock
+  clock,     // the running clock
+};
+
+struct Showing {
+  Scene scene = Scene::starting;
+  std::string label;  // UTF-8, in the program's language: what the picture shows
+  std::string time;   // the clock only: the time it shows in words, new each minute
+};
+
+// The program's own name and the lines a host shows for it, in its language. A host
+// takes them when it is made, not by a call: a window needs its name before it
+// opens, and the page has them written into its index.html at build time, since it
+// must speak when its module cannot load.
+struct ProgramWords {
+  const char* name;         // window title, audio stream, the start of host messages
+  const char* command;      // the command's name, and the name of its folders
+  const char* ended;        // the program has ended without a line of its own
+  const char* failed;       // before the reason: it could not run
+  const char* cannot_load;  // before the reason: its code could not be loaded
+  const char* needs_server; // after that: opened as a file, where it needs a web server
+  const char* as_file;      // the reason when opened as a file
+  const char* restart;      // the button that starts it again
+  const char* needs_script; // where scripts cannot run at all
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -117,6 +151,11 @@ class Host {
   // The PC speaker: a square wave at hz until switched off.
   virtual void speaker_on(double hz) = 0;
   virtual void speaker_off() = 0;
+
+  // What the screen shows now: told when the scene changes, and in the clock each
+  // minute. The clock is the one scene under which the screen should stay awake;
+  // a host that offers a text alternative shows the label and says the time.
+  virtual void showing(const Showing& now) { (void)now; }
 };
 
 }  // namespace hv

@@ -79,6 +79,7 @@ void show_settings_panel() {
 }
 
 void show_title_screen() {
+  tell_showing(Scene::title, "Horavant, Titelbild. Start? Beliebige Taste dr\x81" "cken.");
   draw_title_picture();
   wait_for_key();
   close_curtain();

@@ -111,6 +111,15 @@ class Box {
   int selected_ = 0;
 };
 
+// The box as a line: its text, then its buttons.
+std::string alert_words(const std::string& text, const std::string& buttons) {
+  std::string words = text;
+  std::replace(words.begin(), words.end(), '|', ' ');
+  std::string choices = buttons;
+  for (std::size_t i = choices.find('|'); i != std::string::npos; i = choices.find('|', i)) choices.replace(i, 1, ", ");
+  return words + " (" + choices + ")";
+}
+
 }  // namespace
 
 std::int16_t alert(std::int16_t icon, const std::string& text, std::int16_t default_button,
@@ -124,6 +133,7 @@ std::int16_t alert(std::int16_t icon, const std::string& text, std::int16_t defa
   // mark past the box's right edge; those pixels must come back as well.
   const int mark_right = l.button_x(l.m()) + l.bw + 1;
   modal_begins(Modal::alert);
+  tell_passing(Scene::dialog, alert_words(text, buttons));
   const SavedRect saved(l.x0, l.y0, std::max(l.x0 + l.width, mark_right), l.y0 + l.height);
   Box box(l);
   box.draw(icon == icon_stop);
@@ -137,6 +147,7 @@ std::int16_t alert(std::int16_t icon, const std::string& text, std::int16_t defa
   const int answer = box.answer(default_button);
   saved.restore();
   wait_for_release();
+  tell_showing_again();
   modal_ends(Modal::alert);
   return static_cast<std::int16_t>(answer);
 }

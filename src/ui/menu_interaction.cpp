@@ -1,6 +1,7 @@
 // The modal loop of a menu interaction: titles, the open list and its highlight.
 #include "ui/menu_interaction.hpp"
 
+#include <string>
 #include <vector>
 
 #include "machine/keyboard.hpp"
@@ -47,6 +48,7 @@ class Interaction {
     }
     toggle_title();
     close_list();
+    tell_showing_again();
     // The handler must not see the press that made the choice.
     while (machine().mouse_buttons != 0) {
       show_pointer();
@@ -88,6 +90,7 @@ class Interaction {
     }
     open_ = true;
     if (n > 0) move_to(1);
+    tell();
   }
 
   void close_list() {
@@ -110,6 +113,21 @@ class Interaction {
     if (entry_ >= 1) toggle_entry(entry_);
     entry_ = j;
     toggle_entry(entry_);
+    tell();
+  }
+
+  // The host hears which title is open and which entry is highlighted.
+  void tell() {
+    std::string label = "Men\x81 " + trimmed(title().text);
+    if (open_ && entry_ >= 1) label += ": " + trimmed(title().entries[static_cast<std::size_t>(entry_ - 1)]);
+    if (label == told_) return;
+    told_ = label;
+    tell_passing(Scene::menu, label);
+  }
+
+  static std::string trimmed(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
   }
 
   // Returns true when the pointer ends the interaction.
@@ -166,6 +184,7 @@ class Interaction {
   int entry_ = 0;  // highlighted entry of the open list, 1 to n; 0 on none
   int lx_ = 0, ly_ = 0, w_ = 0;
   SavedRect saved_;
+  std::string told_;
   // The pointer and buttons as the pass before saw them.
   int px_, py_;
   std::uint8_t buttons_;

@@ -165,8 +165,13 @@ TEST(SdlOutside, TheComposeTableIsKeptAmongTheUsersCachesUnlessTheUserChose) {
       return it == c.env.end() ? nullptr : it->second.c_str();
     };
     const auto is_folder = [&](const std::string& path) { return c.own_compose_cache && path == "/home/u/.compose-cache"; };
-    EXPECT_EQ(compose_cache_folder(c.uid, c.euid, 1000, 1000, env, is_folder), c.want);
+    EXPECT_EQ(compose_cache_folder(c.uid, c.euid, 1000, 1000, env, is_folder, "horavant"), c.want);
   }
+  // The folder is named by the program, and a program without a name keeps none.
+  const auto home = [](const char* name) -> const char* { return std::string(name) == "HOME" ? "/home/u" : nullptr; };
+  const auto none = [](const std::string&) { return false; };
+  EXPECT_EQ(compose_cache_folder(1000, 1000, 1000, 1000, home, none, "uhr"), "/home/u/.cache/uhr/compose");
+  EXPECT_EQ(compose_cache_folder(1000, 1000, 1000, 1000, home, none, ""), "");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-"""The page served from its folder on a free port of 127.0.0.1, quietly, in a thread."""
+"""The page served from its folder on a free port of 127.0.0.1, quietly, in a thread.
+With server.offline set, it answers nothing: the connection closes, as a network
+that has gone away would."""
 import functools
 import http.server
 import threading
@@ -12,6 +14,13 @@ def serve(folder):
         def log_message(self, *args):
             pass
 
+        def do_GET(self):
+            if self.server.offline:
+                self.close_connection = True
+                return
+            super().do_GET()
+
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
+    server.offline = False
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server

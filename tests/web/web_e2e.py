@@ -417,6 +417,66 @@ def url_options(s, url, shift, dial, mask, begin):
     b.evaluate("document.exitFullscreen().then(() => true)")
 
 
+# The canvas's label, and the live region's text.
+LABEL = "document.getElementById('screen').getAttribute('aria-label')"
+SAID = "document.getElementById('said').textContent"
+# The time as the live region says it, from the page's own clock.
+SPOKEN_NOW = """(() => {
+  const d = new Date(), months = ['Januar', 'Februar', 'M\u00e4rz', 'April', 'Mai', 'Juni', 'Juli', 'August',
+    'September', 'Oktober', 'November', 'Dezember'];
+  return d.getHours() + ':' + String(d.getMinutes()).padStart(2, '0') + ' Uhr' + (DATE ? ', ' + d.getDate() + '. ' +
+    months[d.getMonth()] + ' ' + d.getFullYear() : '');
+})()"""
+
+
+def text_alternative(s, url):
+    """What a screen reader finds: the canvas as an image labelled with what it shows,
+    and in the clock a polite live region, outside the picture, with the time once a
+    minute."""
+    b = s.b
+    b.navigate(url)
+    page_started(b)
+    s.fact("label-title", f"document.getElementById('screen').getAttribute('role') === 'img' &&"
+           f" {LABEL} === 'Horavant, Titelbild. Start? Beliebige Taste dr\u00fccken.' && {SAID} === ''")
+    b.key(*KEYS["a"][:3], windows_code=KEYS["a"][3])
+    s.fact("label-settings-panel", f"{LABEL}.startsWith('Einstellungen: Datum ausgeblendet, Digitalanzeige aus,"
+           f" Uhrticken aus, Stundenschlag aus.')", timeout=20)
+    b.key(*KEYS["F1"][:3], windows_code=KEYS["F1"][3])
+    s.fact("label-menu-open", f"{LABEL} === 'Men\u00fc Horavant: Programmstart'")
+    b.key(*KEYS["Esc"][:3], windows_code=KEYS["Esc"][3])
+    s.fact("label-menu-closed", f"{LABEL}.startsWith('Einstellungen:')")
+    region = b.evaluate("(() => { const r = document.getElementById('said'), c = document.getElementById('screen');"
+                        " if (!r) return null; const box = r.getBoundingClientRect();"
+                        " return [r.getAttribute('aria-live'), c.contains(r), box.width <= 1 && box.height <= 1]; })()")
+    if region == ["polite", False, True]:
+        print("ok   live-region-polite-and-unseen")
+        s.passed += 1
+    else:
+        print(f"FAIL live-region-polite-and-unseen: {region}")
+        s.failures.append("live-region-polite-and-unseen")
+    # Some seconds before a minute: the region says the time, then the next minute, once.
+    shift = b.call("Page.addScriptToEvaluateOnNewDocument", {"source": clock_shift(START_MS + 54_000)})
+    for options, date in (("?clock", False), ("?clock&date", True)):
+        b.navigate(url + options)
+        page_started(b)
+        spoken = SPOKEN_NOW.replace("DATE", "true" if date else "false")
+        s.fact(f"label-clock{options}", f"{LABEL}.startsWith('Analoguhr') && {SAID} === {spoken}")
+        b.evaluate("window.hvSaid = []; new MutationObserver(() => hvSaid.push(%s)).observe("
+                   "document.getElementById('said'), {childList: true, characterData: true, subtree: true}); true"
+                   % SAID)
+        s.fact(f"live-region-next-minute{options}", f"hvSaid.length >= 1 && {SAID} === {spoken}"
+               " && new Date().getSeconds() >= 1", timeout=15)
+        time.sleep(3)  # a window in which a second change would show; a slow machine shows fewer
+        said = b.evaluate("hvSaid")
+        if len(said) == 1:
+            print(f"ok   live-region-once-a-minute{options}")
+            s.passed += 1
+        else:
+            print(f"FAIL live-region-once-a-minute{options}: {said}")
+            s.failures.append(f"live-region-once-a-minute{options}")
+    b.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": shift["identifier"]})
+
+
 TOUCH_KEYS = ["F1", "Left", "Right", "Up", "Down", "Enter", "Esc"]
 # A phone upright; its pixels per CSS pixel make the picture 1280 pixels wide, a
 # whole-number enlargement, so that the canvas can be compared pixel for pixel.
@@ -542,14 +602,64 @@ def app(args, work, sim):
         s.fact("next-visit-replaces-the-cache", f"caches.keys().then((k) => k.join() === '{new}')", timeout=30)
 
         # Without the network: the page starts from the cache, at its title screen.
-        server.shutdown()
-        server.server_close()
+        server.offline = True
         b.navigate(url + "?date")
         s.fact("offline-start", "typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0"
                " && [...document.childNodes].some((n) => n.nodeType === Node.COMMENT_NODE"
                " && n.data.includes('the next build'))", timeout=30)
         s.check("offline-title", sim.shots([], [1.0])[0])
+        offline_copy_heals(s, server, url, folder, new)
+    server.shutdown()
+    server.server_close()
     return s
+
+
+# Harm done to the offline copy, as the page's own script does it; whether the page
+# still runs its script when offline with it.
+COPY_HARM = [
+    ("garbled-script", "caches.open(NAME).then((c) => c.put('horavant.js', new Response('}{ not a script',"
+                       " {headers: {'Content-Type': 'text/javascript'}}))).then(() => true)", True),
+    ("cut-script", "caches.open(NAME).then((c) => c.match('horavant.js').then((r) => r.text()).then((t) =>"
+                   " c.put('horavant.js', new Response(t.slice(0, t.length >> 1),"
+                   " {headers: {'Content-Type': 'text/javascript'}})))).then(() => true)", True),
+    ("no-index", "caches.open(NAME).then((c) => c.delete('index.html')).then(() => true)", False),
+    ("no-cache", "caches.delete(NAME).then(() => true)", False),
+]
+
+
+def offline_copy_heals(s, server, url, folder, name):
+    """Each harm to the offline copy: a script that fails says so on the page, and one
+    visit online mends the copy, so that the next start offline runs again."""
+    b = s.b
+    sizes = {f: os.path.getsize(os.path.join(folder, f)) for f in ("index.html", "horavant.js", "horavant.wasm")}
+    whole = ("caches.open('%s').then((c) => Promise.all(%s.map(([f, n]) => c.match(f).then((r) => r ? r.arrayBuffer()"
+             " : null).then((a) => a !== null && a.byteLength === n)))).then((ok) => ok.every((x) => x))"
+             % (name, json.dumps(list(sizes.items()))))
+    for harm, script, runs_offline in COPY_HARM:
+        server.offline = False
+        b.navigate(url)
+        page_started(b)
+        s.fact(f"copy-whole-before-{harm}", whole, timeout=30)
+        b.evaluate(script.replace("NAME", repr(name)))
+        server.offline = True
+        # The browser's own HTTP cache would answer for a while yet: the offline copy is tried.
+        b.call("Network.clearBrowserCache")
+        if runs_offline:
+            b.navigate(url)
+            s.fact(f"offline-{harm}-says-it-cannot-run",
+                   "!document.getElementById('ended').hidden && document.getElementById('ended-text').textContent"
+                   ".startsWith(Module.words.failed) && document.getElementById('ended-text').textContent.length >"
+                   " Module.words.failed.length", timeout=30)
+        server.offline = False
+        b.navigate(url)
+        page_started(b)
+        s.fact(f"online-visit-mends-{harm}", whole, timeout=30)
+        server.offline = True
+        b.call("Network.clearBrowserCache")
+        b.navigate(url)
+        s.fact(f"offline-start-after-{harm}", "typeof Module !== 'undefined' && Module.hv &&"
+               " Module.hv.debug.state().width > 0", timeout=30)
+    server.offline = False
 
 
 def huge_window(args, work, url):
@@ -762,6 +872,7 @@ def run(args, work):
             s.failures.append("chime")
 
         url_options(s, url, shift, dial, mask, begin)
+        text_alternative(s, url)
 
         errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
         if errors:

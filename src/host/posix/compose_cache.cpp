@@ -152,7 +152,9 @@ void remove_unseen_copies() {
 }  // namespace
 
 std::string compose_cache_folder(uid_t uid, uid_t euid, gid_t gid, gid_t egid, const EnvLookup& env,
-                                 const std::function<bool(const std::string&)>& is_folder) {
+                                 const std::function<bool(const std::string&)>& is_folder,
+                                 const std::string& program) {
+  if (program.empty() || program.find('/') != std::string::npos) return "";
   if (uid == 0 || uid != euid || gid != egid) return "";
   if (set(env("XCOMPOSECACHE"))) return "";
   const char* home = env("HOME");
@@ -161,19 +163,20 @@ std::string compose_cache_folder(uid_t uid, uid_t euid, gid_t gid, gid_t egid, c
   // The cache home by the desktop's convention: only an absolute one counts.
   const char* cache = env("XDG_CACHE_HOME");
   const std::string base = set(cache) && cache[0] == '/' ? cache : std::string(home) + "/.cache";
-  const std::string folder = base + "/horavant/compose";
+  const std::string folder = base + "/" + program + "/compose";
   // libX11 would take what follows an "=" for a name of its own.
   return folder.find('=') == std::string::npos ? folder : "";
 }
 
-void keep_compose_table_compiled() {
+void keep_compose_table_compiled(const std::string& program) {
   if (!set(std::getenv("DISPLAY"))) return;
   const std::string folder = compose_cache_folder(
       getuid(), geteuid(), getgid(), getegid(), [](const char* name) { return std::getenv(name); },
       [](const std::string& path) {
         struct stat st {};
         return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-      });
+      },
+      program);
   if (folder.empty()) return;
   // The cache home itself as the desktop makes it; the two of ours private.
   const std::string mine = folder.substr(0, folder.rfind('/'));

@@ -280,7 +280,7 @@ SdlHost::SdlHost(AppIdentity identity) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, identity.name.c_str());
   impl_ = std::make_unique<Impl>(std::move(identity));
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  keep_compose_table_compiled();
+  keep_compose_table_compiled(impl_->identity.command);
   hide_silent_buses(impl_->identity.name);
   SDL_Init(0);
   Impl::live = impl_.get();

@@ -14,12 +14,14 @@ namespace hv {
 
 // What the host shows of the program: its name (window title, audio stream,
 // messages) and its icon, RGBA pixels of a square icon_size x icon_size; and
-// whether its window starts in full screen.
+// whether its window starts in full screen; the name of its command, which names
+// its folders (none without one).
 struct AppIdentity {
   std::string name;
   const std::uint8_t* icon_rgba = nullptr;
   int icon_size = 0;
   bool full_screen = false;
+  std::string command;
 };
 
 class SdlHost : public Host {

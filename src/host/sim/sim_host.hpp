@@ -63,6 +63,18 @@ class SimHost : public Host {
   void present(const class Framebuffer& fb, bool pointer_shown) override;
   void speaker_on(double hz) override;
   void speaker_off() override;
+  void showing(const Showing& now) override {
+    if (keep_told_) told_.push_back({now_, now});
+  }
+
+  // What the program told of its screen, and when; kept only when asked, so that a
+  // long run's memory stays flat.
+  void keep_told(bool keep) { keep_told_ = keep; }
+  struct Told {
+    std::int64_t at;
+    Showing showing;
+  };
+  const std::vector<Told>& told() const { return told_; }
 
  private:
   struct Item {
@@ -83,6 +95,8 @@ class SimHost : public Host {
   std::multimap<std::int64_t, Item> schedule_;
   std::deque<InputEvent> pending_;
   std::vector<ToneRecord> tones_;
+  std::vector<Told> told_;
+  bool keep_told_ = false;
   bool display_available_ = true;
   bool mouse_present_ = true;
   std::uint64_t presents_ = 0, yields_ = 0, blocking_yields_ = 0;

@@ -165,6 +165,20 @@ void WebHost::placed(const Placement& p) {
               presenter_.picture(), palette_rgb_.data());
 }
 
+void WebHost::showing(const Showing& now) {
+  const char* scene = "starting";
+  switch (now.scene) {
+    case Scene::starting: break;
+    case Scene::title: scene = "title"; break;
+    case Scene::panel: scene = "panel"; break;
+    case Scene::menu: scene = "menu"; break;
+    case Scene::dialog: scene = "dialog"; break;
+    case Scene::notice: scene = "notice"; break;
+    case Scene::clock: scene = "clock"; break;
+  }
+  page_showing(scene, now.label, now.time);
+}
+
 void WebHost::ended(int exit_code) { page_ended(exit_code); }
 
 void WebHost::full_screen_at_first_input() { page_full_screen_at_first_input(); }

@@ -29,6 +29,7 @@ class WebHost : public Host, private Canvas, private WaitSteps {
   void present(const Framebuffer& fb, bool pointer_shown) override;
   void speaker_on(double hz) override;
   void speaker_off() override;
+  void showing(const Showing& now) override;
 
   // The program has ended with this exit code: the page says so.
   void ended(int exit_code);

@@ -5,6 +5,8 @@
 Module.hv = (function () {
   'use strict';
   const canvas = document.getElementById('screen');
+  // The program's name and messages, from its table (index.html carries them).
+  const words = Module.words;
   // Drawn through an offscreen canvas where the browser draws on one in two
   // dimensions: its frames go to the screen without a new frame of the whole page.
   const offscreen = !!canvas.transferControlToOffscreen && typeof OffscreenCanvasRenderingContext2D === 'function';
@@ -261,7 +263,7 @@ Module.hv = (function () {
         holdScreen();
       }, (err) => {
         locking = false;
-        if (!refused) console.info('Horavant: the screen may go dark under the clock (' + err.message + ')');
+        if (!refused) console.info(words.name + ': the screen may go dark under the clock (' + err.message + ')');
         refused = true;
       });
     } else if (!want && lock) {
@@ -279,20 +281,28 @@ Module.hv = (function () {
     queue.length = 0;
     document.getElementById('ended-text').textContent = line;
     document.getElementById('ended').hidden = false;
+    describe(line, '');
     document.getElementById('again').focus();
     canvas.style.cursor = 'default';
     audio.close();
   }
   // The module could not load or stopped in a way the program does not know.
-  Module.onAbort = (what) => stop('Horavant konnte nicht laufen: ' + what);
+  Module.onAbort = (what) => stop(words.failed + what);
   // Opened as a file, the browser refuses to fetch the module: it needs a web server.
-  const cannotLoad = (why) => stop('Horavant konnte nicht laden (' + why + '). Die Seite braucht einen ' +
-                                   'Webserver, etwa: scripts/web.sh --serve');
+  const cannotLoad = (why) => stop(words.cannotLoad + ' (' + why + '). ' + words.needsServer);
   window.addEventListener('unhandledrejection', (e) => { if (!placed && !ended) cannotLoad(e.reason); });
-  if (location.protocol === 'file:') setTimeout(() => cannotLoad('als Datei ge\u00f6ffnet'), 0);
+  if (location.protocol === 'file:') setTimeout(() => cannotLoad(words.asFile), 0);
 
   let placed = null;
   let palette = null;
+
+  // The text alternative: the canvas is an image labelled with what it shows; in the
+  // clock a polite live region outside the picture says the time once a minute.
+  const said = document.getElementById('said');
+  function describe(label, time) {
+    canvas.setAttribute('aria-label', label);
+    if (said.textContent !== time) said.textContent = time;
+  }
 
   // The program's pixels, whole, as the last blit gave them.
   let drawn = null;
@@ -376,9 +386,16 @@ Module.hv = (function () {
     placed(x, y, w, h, sw, sh, shownPtr, palettePtr) {
       placed = { x: x, y: y, w: w, h: h, sw: sw, sh: sh, shownPtr: shownPtr };
       palette = HEAPU8.slice(palettePtr, palettePtr + 48);
-      // The clock is the program's only screen of 480 lines.
-      clockShows = sh === 480;
       holdScreen();
+    },
+    // What the program shows: the clock keeps the screen awake; the canvas's label
+    // and the spoken time follow it.
+    showing(scene, label, time) {
+      if ((scene === 'clock') !== clockShows) {
+        clockShows = scene === 'clock';
+        holdScreen();
+      }
+      describe(label, time);
     },
     audio: audio,
     tone(t) {
@@ -388,7 +405,7 @@ Module.hv = (function () {
     ended(code) {
       // A run-time error has printed its line; "Programmende" prints nothing.
       const line = printed.length ? printed[printed.length - 1] : '';
-      stop(code === 0 || !line ? 'Horavant wurde beendet.' : line);
+      stop(code === 0 || !line ? words.ended : line);
     },
 
     // -- for tests: the screen as the program last showed it, and as the canvas

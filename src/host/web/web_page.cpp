@@ -14,6 +14,7 @@ void hv_page_placed(int x, int y, int w, int h, int sw, int sh, const void* show
 double hv_page_audio_open();
 void hv_page_tone(double on_frame, double off_frame, double hz, double on_ms, double off_ms, double rate);
 void hv_page_audio_close();
+void hv_page_showing(const char* scene, const char* label, const char* time);
 void hv_page_ended(int code);
 void hv_page_full_screen_at_first_input();
 }
@@ -62,6 +63,9 @@ double page_audio_open() { return hv_page_audio_open(); }
 void page_audio_close() { hv_page_audio_close(); }
 void page_tone(double on_frame, double off_frame, double hz, std::int64_t on_ns, std::int64_t off_ns, double rate) {
   hv_page_tone(on_frame, off_frame, hz, static_cast<double>(on_ns) / 1e6, static_cast<double>(off_ns) / 1e6, rate);
+}
+void page_showing(const char* scene, const std::string& label, const std::string& time) {
+  hv_page_showing(scene, label.c_str(), time.c_str());
 }
 void page_ended(int exit_code) { hv_page_ended(exit_code); }
 void page_full_screen_at_first_input() { hv_page_full_screen_at_first_input(); }

@@ -31,6 +31,8 @@ double page_audio_open();
 // A tone as the stream sounded it, for the page's test hooks.
 void page_tone(double on_frame, double off_frame, double hz, std::int64_t on_ns, std::int64_t off_ns, double rate);
 void page_audio_close();
+// What the program shows: the scene's name, its label and, in the clock, the time.
+void page_showing(const char* scene, const std::string& label, const std::string& time);
 void page_ended(int exit_code);
 // Browsers switch to full screen only in answer to a key or a tap: at the first one.
 void page_full_screen_at_first_input();

@@ -36,6 +36,9 @@ mergeInto(LibraryManager.library, {
   hv_page_tone: function (onFrame, offFrame, hz, onMs, offMs, rate) {
     Module.hv.tone({ onFrame: onFrame, offFrame: offFrame, hz: hz, onMs: onMs, offMs: offMs, rate: rate });
   },
+  hv_page_showing: function (scene, label, time) {
+    Module.hv.showing(UTF8ToString(scene), UTF8ToString(label), UTF8ToString(time));
+  },
   hv_page_ended: function (code) { Module.hv.ended(code); },
   hv_page_full_screen_at_first_input: function () { Module.hv.fullScreenAtFirstInput(); },
 });
