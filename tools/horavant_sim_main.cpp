@@ -13,6 +13,7 @@
 #include "frame/command_line.hpp"
 #include "frame/program.hpp"
 #include "host/sim/sim_host.hpp"
+#include "host/time_zone.hpp"
 #include "machine/machine.hpp"
 #include "sim_input.hpp"
 #include "sim_output.hpp"
@@ -32,6 +33,8 @@ std::string help_text() {
          hv::program_options_help() +
          "  --start WHEN  the local date and time at 0 s: \"YYYY-MM-DD HH:MM:SS\" or now\n"
          "                (without it 2000-01-01 00:00:00)\n"
+         "  --tz ZONE     the clock in that time zone (Asia/Tokyo, UTC), its summer time\n"
+         "                included: WHEN is that zone's, and now is the time there\n"
          "  --tones FILE  write every tone sounded: start, end (s), pitch (Hz)\n"
          "  -h, --help    show this help and exit\n"
          "      --version show the name and version and exit\n"
@@ -130,7 +133,8 @@ struct Shot {
 int main(int argc, char** argv) {
   hv::LocalTime start;
   std::string tones_path, script_path;
-  bool have_script = false, have_tones = false, options_ended = false;
+  bool have_script = false, have_tones = false, options_ended = false, start_now = false;
+  std::string zone;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!options_ended && a == "--") {
@@ -147,7 +151,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (hv::read_program_option(a, hv::start_options)) continue;
-    if (a == "--start" || a == "--tones") {
+    if (a == "--start" || a == "--tones" || a == "--tz") {
       if (i + 1 == argc) {
         std::fputs(usage, stderr);
         return fail(a + " needs a value");
@@ -159,11 +163,17 @@ int main(int argc, char** argv) {
         have_tones = true;
         continue;
       }
-      if (value == "now") {
-        start = local_now();
-        if (start.year < 1980 || start.year > 9999) return fail("--start now: the system clock is outside 1980 to 9999");
+      if (a == "--tz") {
+        const std::string why = hv::time_zone_problem(value);
+        if (!why.empty()) return fail(hv::zone_refused(value, why));
+        zone = value;
         continue;
       }
+      if (value == "now") {
+        start_now = true;  // read once the zone is known
+        continue;
+      }
+      start_now = false;
       std::string why;
       const auto t = hv::sim::parse_start(value, &why);
       if (!t) return fail(why);
@@ -186,6 +196,11 @@ int main(int argc, char** argv) {
   if (!have_script) {
     std::fputs(usage, stderr);
     return fail("no script given");
+  }
+  if (!zone.empty()) hv::use_time_zone(zone);
+  if (start_now) {
+    start = local_now();
+    if (start.year < 1980 || start.year > 9999) return fail("--start now: the system clock is outside 1980 to 9999");
   }
 
   // Names from the command line are shown whole, with their control bytes escaped.
@@ -248,6 +263,7 @@ int main(int argc, char** argv) {
   }
 
   ToolHost host(start, *tones, tones_name);
+  if (!zone.empty()) host.follow_zone({hv::zone_utc_seconds, hv::zone_local_time});
   std::size_t next_shot = 0;
   for (const hv::sim::Command& c : plan.commands) {
     switch (c.kind) {

@@ -9,6 +9,7 @@
 #include "frame/program.hpp"
 #include "frame/window_icon.hpp"
 #include "host/sdl/sdl_host.hpp"
+#include "host/time_zone.hpp"
 
 namespace {
 
@@ -28,7 +29,7 @@ int print(const std::string& text, const char* what) {
 
 int main(int argc, char** argv) {
   // Read before anything opens, so that --help and a wrong argument need no display.
-  const hv::CommandLine line = hv::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const hv::CommandLine line = hv::parse_command_line(std::vector<std::string>(argv + 1, argv + argc), hv::time_zone_problem);
   switch (line.action) {
     case hv::CommandLine::Action::help: return print(hv::usage_text(), "help");
     case hv::CommandLine::Action::version: return print(hv::version_text(), "version");
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     case hv::CommandLine::Action::run: break;
   }
   hv::start_options = line.options;
+  if (!line.options.time_zone.empty()) hv::use_time_zone(line.options.time_zone);
   hv::SdlHost host(
       hv::AppIdentity{hv::program_name, hv::window_icon_rgba, hv::window_icon_size, line.options.full_screen});
   return hv::run_program(host, hv::horavant_program());
