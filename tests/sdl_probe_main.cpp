@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 100;
   what = argv[1];
   if (argc > 2) option = argv[2];
-  hv::SdlHost host(hv::AppIdentity{"Horavant", nullptr, 0});
+  hv::SdlHost host(hv::AppIdentity{"Horavant", nullptr, 0, false, {}});
   host.keep_tone_log(true);
   const int code = hv::run_program(host, hv::Program{entry, [] {}, nullptr, "Horavant"});
   for (const hv::ToneRecord& t : host.tone_log()) {

@@ -39,6 +39,10 @@ class SdlWindow : private Canvas {
   // When keep_full_screen next has something to look at.
   std::int64_t next_check_ns() const { return checks_left_ > 0 ? next_check_ns_ : INT64_MAX; }
 
+  // Moving the window by the mouse, from where the pointer is now.
+  void start_drag();
+  void drag();
+
   // A mouse position in window coordinates as a screen pixel of the current mode.
   Point to_screen(int x, int y) const;
   Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
@@ -46,6 +50,9 @@ class SdlWindow : private Canvas {
 
  private:
   void set_icon();
+  void pointer_on_screen(SDL_Point& p) const;
+  // The window as asked for at the start, or the other program's; nullptr on failure.
+  SDL_Window* make_window(std::string& error);
   // Asks the window system for the window's size now; true when it changed.
   bool ask_real_size();
   // The part of the surface that is the window now: the surface may be sized for
@@ -77,6 +84,7 @@ class SdlWindow : private Canvas {
   int checks_left_ = 0;
   std::int64_t next_check_ns_ = 0;
   SDL_Rect windowed_{};
+  SDL_Point drag_from_{}, drag_window_{};
   SurfaceShow surface_show_;
   Presenter presenter_{*this};
 };

@@ -143,6 +143,24 @@ void x_watch_window(SDL_Window* window) {
   if (watched != None) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
+void x_watch_foreign_window(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = None;
+  if (!x_handles(window, d, w)) return;
+  XSelectInput(d, w, StructureNotifyMask | ExposureMask);
+  XFlush(d);
+}
+
+bool x_pointer_on_screen(SDL_Window* window, int& x, int& y) {
+  Display* d = nullptr;
+  Window w = None;
+  if (!x_handles(window, d, w)) return false;
+  Window root = None, child = None;
+  int wx = 0, wy = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(d, w, &root, &child, &x, &y, &wx, &wy, &mask) == True;
+}
+
 void x_note_event(const SDL_SysWMmsg* msg) {
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || watched == None) return;
   const XEvent& e = msg->msg.x11.event;

@@ -19,6 +19,11 @@ void watch_x_connection(const std::string& program_name, int exit_code, void (*o
 // destruction by another program is noticed: by the X event that tells, and by the
 // server refusing a request on it (then not fatal).
 void x_watch_window(SDL_Window* window);
+// For a window another program made: its changes of size, its exposures and its end
+// are told to this program too (SDL asks for none of them on such a window).
+void x_watch_foreign_window(SDL_Window* window);
+// Where the pointer is on the screen now.
+bool x_pointer_on_screen(SDL_Window* window, int& x, int& y);
 // Looks at an X event that SDL passed on (SDL_SYSWMEVENT).
 void x_note_event(const SDL_SysWMmsg* msg);
 // Whether another program destroyed the watched window.
