@@ -166,9 +166,15 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
       }
       pending.insert(pending.end(), scratch.begin(), scratch.end());
       break;
-    case SDL_SYSWMEVENT: x_note_event(e.syswm.msg); break;
+    case SDL_SYSWMEVENT: {
+      x_note_event(e.syswm.msg);
+      // From X's own motion events: SDL passes over one at the same place in the window
+      // as the last, which is where a dragged window keeps the pointer.
+      int x = 0, y = 0;
+      if (dragging && x_pointer_motion(e.syswm.msg, x, y)) window.drag_to(x, y);
+      break;
+    }
     case SDL_MOUSEMOTION:
-      if (dragging) window.drag();
       mouse(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -176,7 +182,7 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
       // The program has no use for the middle button: it moves a window without a frame.
       if (e.button.button == SDL_BUTTON_MIDDLE && identity.start.frameless) {
         dragging = e.type == SDL_MOUSEBUTTONDOWN;
-        if (dragging) window.start_drag();
+        if (dragging) window.start_drag(e.button.x, e.button.y);
         break;
       }
       const std::uint8_t bit = e.button.button == SDL_BUTTON_LEFT    ? button_left

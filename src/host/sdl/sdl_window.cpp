@@ -92,9 +92,10 @@ SDL_Window* SdlWindow::make_window(std::string& error) {
   SDL_Window* w = SDL_CreateWindow(identity_.name.c_str(), x, y, size.w, size.h, flags);
   if (w == nullptr) {
     error = SDL_GetError();
-  } else if (start.frameless) {
-    SDL_SetWindowHitTest(w, drag_with_alt, nullptr);
+    return nullptr;
   }
+  if (start.frameless) SDL_SetWindowHitTest(w, drag_with_alt, nullptr);
+  align_frame_ = start.placed && (start.from_right || start.from_bottom);
   return w;
 }
 
@@ -237,7 +238,20 @@ void SdlWindow::shown_area(int& w, int& h) const {
   }
 }
 
+void SdlWindow::align_frame() {
+  // The window manager puts the frame's top left corner where asked: from the far
+  // edges the frame, too, ends where asked, once its size is known.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 || top + left + bottom + right <= 0) return;
+  align_frame_ = false;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  const WindowStart& start = identity_.start;
+  SDL_SetWindowPosition(window_, x - (start.from_right ? left + right : 0), y - (start.from_bottom ? top + bottom : 0));
+}
+
 void SdlWindow::on_window_event(const SDL_WindowEvent& e) {
+  if (align_frame_ && !want_full_) align_frame();
   switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -313,22 +327,16 @@ void SdlWindow::keep_full_screen(std::int64_t now_ns) {
   redraw_all();
 }
 
-void SdlWindow::pointer_on_screen(SDL_Point& p) const {
-  // SDL's own answer on X11 may be where the pointer was some time ago.
-  if (!x_pointer_on_screen(window_, p.x, p.y)) SDL_GetGlobalMouseState(&p.x, &p.y);
-}
-
-void SdlWindow::start_drag() {
+void SdlWindow::start_drag(int x, int y) {
   if (!window_) return;
-  pointer_on_screen(drag_from_);
+  // Where the button went down, which the pointer may have left by now.
   SDL_GetWindowPosition(window_, &drag_window_.x, &drag_window_.y);
+  drag_from_ = {drag_window_.x + x, drag_window_.y + y};
 }
 
-void SdlWindow::drag() {
+void SdlWindow::drag_to(int x, int y) {
   if (!window_ || want_full_) return;
-  SDL_Point now{};
-  pointer_on_screen(now);
-  SDL_SetWindowPosition(window_, drag_window_.x + now.x - drag_from_.x, drag_window_.y + now.y - drag_from_.y);
+  SDL_SetWindowPosition(window_, drag_window_.x + x - drag_from_.x, drag_window_.y + y - drag_from_.y);
 }
 
 Point SdlWindow::to_screen(int x, int y) const {

@@ -39,9 +39,10 @@ class SdlWindow : private Canvas {
   // When keep_full_screen next has something to look at.
   std::int64_t next_check_ns() const { return checks_left_ > 0 ? next_check_ns_ : INT64_MAX; }
 
-  // Moving the window by the mouse, from where the pointer is now.
-  void start_drag();
-  void drag();
+  // Moving the window by the mouse, from a press at (x, y) in the window, to the
+  // pointer at (x, y) on the screen.
+  void start_drag(int x, int y);
+  void drag_to(int x, int y);
 
   // A mouse position in window coordinates as a screen pixel of the current mode.
   Point to_screen(int x, int y) const;
@@ -50,7 +51,7 @@ class SdlWindow : private Canvas {
 
  private:
   void set_icon();
-  void pointer_on_screen(SDL_Point& p) const;
+  void align_frame();
   // The window as asked for at the start, or the other program's; nullptr on failure.
   SDL_Window* make_window(std::string& error);
   // Asks the window system for the window's size now; true when it changed.
@@ -85,6 +86,7 @@ class SdlWindow : private Canvas {
   std::int64_t next_check_ns_ = 0;
   SDL_Rect windowed_{};
   SDL_Point drag_from_{}, drag_window_{};
+  bool align_frame_ = false;  // placed from the far edges, and the frame not yet known
   SurfaceShow surface_show_;
   Presenter presenter_{*this};
 };

@@ -151,14 +151,11 @@ void x_watch_foreign_window(SDL_Window* window) {
   XFlush(d);
 }
 
-bool x_pointer_on_screen(SDL_Window* window, int& x, int& y) {
-  Display* d = nullptr;
-  Window w = None;
-  if (!x_handles(window, d, w)) return false;
-  Window root = None, child = None;
-  int wx = 0, wy = 0;
-  unsigned int mask = 0;
-  return XQueryPointer(d, w, &root, &child, &x, &y, &wx, &wy, &mask) == True;
+bool x_pointer_motion(const SDL_SysWMmsg* msg, int& x, int& y) {
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != MotionNotify) return false;
+  x = msg->msg.x11.event.xmotion.x_root;
+  y = msg->msg.x11.event.xmotion.y_root;
+  return true;
 }
 
 void x_note_event(const SDL_SysWMmsg* msg) {

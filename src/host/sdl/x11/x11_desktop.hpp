@@ -22,8 +22,8 @@ void x_watch_window(SDL_Window* window);
 // For a window another program made: its changes of size, its exposures and its end
 // are told to this program too (SDL asks for none of them on such a window).
 void x_watch_foreign_window(SDL_Window* window);
-// Where the pointer is on the screen now.
-bool x_pointer_on_screen(SDL_Window* window, int& x, int& y);
+// For a motion of the pointer: where it went on the screen.
+bool x_pointer_motion(const SDL_SysWMmsg* msg, int& x, int& y);
 // Looks at an X event that SDL passed on (SDL_SYSWMEVENT).
 void x_note_event(const SDL_SysWMmsg* msg);
 // Whether another program destroyed the watched window.
