@@ -15,6 +15,7 @@
 #include "png_read.hpp"
 #include "sdl/x_server.hpp"
 #include "temp_dir.hpp"
+#include "wayland/wayland_server.hpp"
 
 // Last: its macros (None, Status) clash with names above.
 #include <X11/Xlib.h>
@@ -345,6 +346,33 @@ TEST(DeskScreenSaver, NoWindowToDrawIntoIsSaid) {
     EXPECT_EQ(f.status, c.status);
     EXPECT_EQ(own_lines(f.err), c.says);
   }
+}
+
+// One output of the two: its part of the compositor's picture.
+Shot output_part(const Shot& whole, int index, int outputs) {
+  Shot part;
+  if (whole.w <= 0) return part;
+  part.w = whole.w / outputs;
+  part.h = whole.h;
+  for (int y = 0; y < part.h; ++y) {
+    const auto row = whole.rgb.begin() + y * whole.w + index * part.w;
+    part.rgb.insert(part.rgb.end(), row, row + part.w);
+  }
+  return part;
+}
+
+// Two monitors side by side: full screen goes to the one asked for; one that is not
+// there is refused, naming how many there are.
+TEST(OnWaylandDesk, FullScreenOnTheSecondMonitor) {
+  WaylandServer server(2);
+  HV_REQUIRE_WAYLAND(server);
+  Child horavant({HV_HORAVANT, "--clock", "--fullscreen", "--monitor", "2"}, server.env());
+  Shot whole;
+  EXPECT_TRUE(wait_for([&] { return shows_clock(output_part(whole = server.screenshot(), 1, 2)); }, 60));
+  EXPECT_FALSE(shows_clock(output_part(whole, 0, 2)));
+  const Finished three = run({HV_HORAVANT, "--monitor", "3"}, server.env(), 30000);
+  EXPECT_EQ(three.status, 2);
+  EXPECT_EQ(own_lines(three.err), "horavant: bad monitor '3' (there are 2); see 'horavant --help'\n");
 }
 
 }  // namespace

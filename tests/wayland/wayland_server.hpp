@@ -20,10 +20,11 @@ namespace hv::test {
 
 class WaylandServer {
  public:
-  // Starts sway with one headless output of 1280 x 960, where every window fills the
-  // output, and a keyboard and a pointer on its seat. Sway refuses to run as root: as
-  // root it runs as the user nobody.
-  WaylandServer();
+  // Starts sway with one headless output of 1280 x 960 (or that many side by side,
+  // HEADLESS-1 on the left), where every window fills its output, and a keyboard and
+  // a pointer on its seat. Sway refuses to run as root: as root it runs as the user
+  // nobody.
+  explicit WaylandServer(int outputs = 1);
   ~WaylandServer();
   WaylandServer(const WaylandServer&) = delete;
   WaylandServer& operator=(const WaylandServer&) = delete;
@@ -62,6 +63,7 @@ class WaylandServer {
 
   TestDir dir_;
   std::string runtime_dir_, socket_, ipc_;
+  int outputs_ = 1;
   pid_t pid_ = -1;
   // A keyboard for as long as the compositor runs: without one on the seat, every
   // wtype would bring the first keyboard and take it away again, and a client sees
