@@ -9,6 +9,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils dbus-daemon)
   # A Wayland compositor without X, its screenshots and keys; SDL draws there with Mesa's EGL.
   packages+=(sway grim wtype libegl-mesa0)
+  # Two monitors on X11 (Xvfb offers SDL one): the X.Org server's dummy driver and xrandr.
+  packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -348,6 +348,56 @@ TEST(DeskScreenSaver, NoWindowToDrawIntoIsSaid) {
   }
 }
 
+// Two monitors side by side, with and without a window manager: the window starts on
+// the one asked for, and full screen covers that one.
+TEST(DeskMonitors, TheWindowAndFullScreenOnTheSecondMonitor) {
+  for (const bool manager : {true, false}) {
+    SCOPED_TRACE(manager ? "openbox" : "no window manager");
+    XServer server(ScreenSetup{1280, 1024, manager, 24, 2});
+    HV_REQUIRE_X(server);
+    struct Case {
+      std::vector<std::string> args;
+      int left, top, w, h;  // the window's outer corner and its own size; left -1: centred on the monitor
+    };
+    const Case cases[] = {
+        {{"--monitor", "2", "--geometry", "640x480+100+50"}, 1280 + 100, 50, 640, 480},
+        {{"--monitor", "2", "--geometry", "640x480-0+0", "--frameless"}, 2560 - 640, 0, 640, 480},
+        {{"--monitor", "2"}, -1, 0, 1152, 864},
+        {{"--monitor", "2", "--fullscreen"}, 1280, 0, 1280, 1024},
+        {{"--monitor", "1", "--fullscreen"}, 0, 0, 1280, 1024},
+    };
+    for (const Case& c : cases) {
+      std::string shown;
+      for (const std::string& a : c.args) shown += a + " ";
+      SCOPED_TRACE(shown);
+      ASSERT_TRUE(wait_for([&] { return server.xdotool({"search", "--name", "^Horavant$"}).empty(); }, 30));
+      std::vector<std::string> argv{HV_HORAVANT, "--clock"};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      Child horavant(argv, server.env());
+      const unsigned long window = server.horavant_window();
+      ASSERT_NE(window, 0u) << horavant.err();
+      Edges e;
+      const auto placed = [&] {
+        e = edges(server, window);
+        const int inner_left = e.right - e.w - (e.framed ? 1 : 0);  // openbox's border is 1 pixel
+        return e.w == c.w && e.h == c.h &&
+               (c.left >= 0 ? e.left == c.left && e.top == c.top : inner_left + e.w / 2 >= 1280 + 640 - 2 &&
+                                                                      inner_left + e.w / 2 <= 1280 + 640 + 2);
+      };
+      EXPECT_TRUE(wait_for(placed, 30)) << e.left << "," << e.top << " " << e.w << "x" << e.h;
+      // Full screen: the window covers that monitor and shows the clock. (The dummy
+      // driver's root window does not show what its windows hold: the window's own
+      // picture, where it lies, is what the monitor shows.)
+      if (c.w == 1280) {
+        EXPECT_TRUE(wait_for([&] { return shows_clock(screenshot(server, window)); }, 30));
+      }
+    }
+    const Finished three = run({HV_HORAVANT, "--monitor", "3"}, server.env(), 30000);
+    EXPECT_EQ(three.status, 2);
+    EXPECT_EQ(own_lines(three.err), "horavant: bad monitor '3' (there are 2); see 'horavant --help'\n");
+  }
+}
+
 // One output of the two: its part of the compositor's picture.
 Shot output_part(const Shot& whole, int index, int outputs) {
   Shot part;
