@@ -69,6 +69,21 @@ bool shows_clock(const Shot& s) {
   return s.w > 0 && clock_at(s, 300, 60) == rgb(7) && clock_at(s, 0, 0) == rgb(0) && clock_at(s, 639, 0) == rgb(0);
 }
 
+// The arguments of a desktop entry action's command line, after the program's name.
+std::vector<std::string> action_args(const std::string& action) {
+  std::ifstream entry(std::string(HV_SOURCE_DIR) + "/data/horavant.desktop");
+  bool in_action = false;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.rfind('[', 0) == 0) in_action = line == "[Desktop Action " + action + "]";
+    if (!in_action || line.rfind("Exec=horavant ", 0) != 0) continue;
+    std::istringstream words(line.substr(14));
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    return args;
+  }
+  return {"--no-such-action"};
+}
+
 class DeskWindow : public ::testing::Test {
  protected:
   void SetUp() override { HV_REQUIRE_X(server); }
@@ -95,7 +110,8 @@ TEST_F(DeskWindow, GeometryOnTopAndFramelessAsAsked) {
       {{"--geometry", "400x300+10-20"}, 10, any, any, 1004, 400, 300, false, true},
       {{"--geometry", "+30+40", "--on-top"}, 30, 40, any, any, 0, 0, true, true},
       {{"--frameless", "--geometry", "320x240-0-0"}, 960, 784, 1280, 1024, 320, 240, false, false},
-      {{"--clock", "--frameless", "--on-top", "--geometry", "320x240"}, any, any, any, any, 320, 240, true, false},
+      // The desktop entry's small clock on top.
+      {action_args("small"), any, any, any, any, 320, 240, true, false},
       // Without the options the usual window: framed, 90 % of the screen, centred.
       {{}, any, any, any, any, 0, 0, false, true},
   };
