@@ -268,7 +268,7 @@ TEST_F(SimToolTest, HelpTeachesTheScriptAndVersionNamesTheTool) {
   Result r = run("--help >" + out);
   EXPECT_EQ(r.exit_code, 0);
   const std::string help = slurp(out);
-  for (const char* word : {"--clock", "--date", "--digital", "--tick", "--chime", "--start", "now", "--tones",
+  for (const char* word : {"--clock", "--date", "--digital", "--tick", "--chime", "--start", "now", "--tz", "--tones",
                            "--version", " key ", " mouse ", " clock ", " shot ", " end ", "#", "man horavant-sim"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }

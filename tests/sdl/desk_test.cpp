@@ -281,6 +281,10 @@ class ForeignWindow {
     XSync(d_, False);
     w_ = 0;
   }
+  void resize(int w, int h) {
+    XResizeWindow(d_, w_, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(d_, False);
+  }
   bool mapped() {
     XWindowAttributes a{};
     return w_ != 0 && XGetWindowAttributes(d_, w_, &a) != 0 && a.map_state == IsViewable;
@@ -325,6 +329,10 @@ TEST(DeskScreenSaver, TheClockInAnotherProgramsWindowEndsQuietlyWithIt) {
     EXPECT_EQ(s.at(760, 240), 0u);
     // No window of its own.
     EXPECT_EQ(server.xdotool({"search", "--name", "^Horavant$"}), "");
+    // The window made larger: the clock fills its new height, between wider bars.
+    saver.resize(1000, 480);
+    EXPECT_TRUE(wait_for([&] { return (s = screenshot(server, saver.id())).w == 1000 && shows_clock(s); }, 60));
+    EXPECT_EQ(s.at(120, 240), 0u);
     if (c.destroyed) {
       saver.destroy();
     } else {
@@ -353,6 +361,9 @@ TEST(DeskScreenSaver, NoWindowToDrawIntoIsSaid) {
        "horavant: --root: XSCREENSAVER_WINDOW is not set (the screen saver sets it)\n"},
       {{HV_HORAVANT, "--root"}, "window", 2, "horavant: --root: bad window id 'window' in XSCREENSAVER_WINDOW\n"},
       {{HV_HORAVANT, "--monitor", "2"}, std::nullopt, 2, "horavant: bad monitor '2' (there is 1); see 'horavant --help'\n"},
+      // No such window: said, where X would end the process at the first drawing.
+      {{HV_HORAVANT, "--window-id", "0x1ffffff0"}, std::nullopt, 61,
+       "Horavant: no window (there is no window 0x1ffffff0 to draw into)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

@@ -335,6 +335,8 @@ bool SdlHost::Impl::start_video() {
   if (video || video_failed) return video;
   video_failed = true;
   watch_x_connection(identity.name, lost_display_status, &Impl::display_lost);
+  // A window id is an X11 one, also where SDL would choose Wayland.
+  if (identity.start.foreign != 0 && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "%s: no display (%s: %s)\n", identity.name.c_str(), named_displays().c_str(), SDL_GetError());
     return false;

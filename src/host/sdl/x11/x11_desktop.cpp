@@ -143,6 +143,16 @@ void x_watch_window(SDL_Window* window) {
   if (watched != None) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
+bool x_window_exists(unsigned long id) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  // A window that is not there is a BadWindow, which the handler above lets pass.
+  XWindowAttributes a{};
+  const bool there = XGetWindowAttributes(d, static_cast<Window>(id), &a) != 0;
+  XCloseDisplay(d);
+  return there;
+}
+
 void x_watch_foreign_window(SDL_Window* window) {
   Display* d = nullptr;
   Window w = None;

@@ -19,6 +19,8 @@ void watch_x_connection(const std::string& program_name, int exit_code, void (*o
 // destruction by another program is noticed: by the X event that tells, and by the
 // server refusing a request on it (then not fatal).
 void x_watch_window(SDL_Window* window);
+// Whether the X server has a window of that id (false also when not on X11).
+bool x_window_exists(unsigned long id);
 // For a window another program made: its changes of size, its exposures and its end
 // are told to this program too (SDL asks for none of them on such a window).
 void x_watch_foreign_window(SDL_Window* window);
