@@ -116,7 +116,7 @@ std::vector<std::uint8_t> read_rgb(const std::string& path, int& w, int& h) {
 
 // The screen of an in-process run of the same scenario at the same instant.
 Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input, LocalTime start = LocalTime{},
-                      StartOptions options = StartOptions{}) {
+                      const StartOptions& options = StartOptions{}) {
   start_options = options;
   struct Reset {
     ~Reset() { start_options = StartOptions{}; }

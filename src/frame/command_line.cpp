@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -53,9 +54,7 @@ bool digits(std::string_view s) {
 }
 
 int number(std::string_view s) {
-  int n = 0;
-  for (const char c : s) n = n * 10 + (c - '0');
-  return n;
+  return std::accumulate(s.begin(), s.end(), 0, [](int n, char c) { return n * 10 + (c - '0'); });
 }
 
 // WxH+X+Y, WxH or +X+Y as X11 has them; a sign before each offset.

@@ -52,7 +52,7 @@ XServer::XServer(ScreenSetup setup) {
     if (err >= 0) dup2(err, 2);
     argv[2] = std::to_string(fd[1]);
     std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
+    std::transform(argv.begin(), argv.end(), std::back_inserter(args), [](std::string& a) { return a.data(); });
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);

@@ -65,15 +65,15 @@ SDL_HitTestResult drag_with_alt(SDL_Window*, const SDL_Point*, void*) {
 SDL_Window* SdlWindow::make_window(std::string& error) {
   const WindowStart& start = identity_.start;
   if (start.foreign != 0) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", start.foreign);
+    char named[32];
+    std::snprintf(named, sizeof named, "0x%lx", start.foreign);
     // SDL would take an id of no window, and X end the process at the first drawing.
     if (!x_window_exists(start.foreign)) {
-      error = std::string("there is no window ") + id + " to draw into";
+      error = std::string("there is no window ") + named + " to draw into";
       return nullptr;
     }
     SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(start.foreign)));
-    if (w == nullptr) error = std::string("cannot draw into the window ") + id + ": " + SDL_GetError();
+    if (w == nullptr) error = std::string("cannot draw into the window ") + named + ": " + SDL_GetError();
     return w;
   }
   const int display = start.monitor;
