@@ -46,7 +46,7 @@ for dir in "${!allowed[@]}"; do
       [[ $target == */* ]] && folder=${target%/*}
       ok=0
       # The entry points choose their host and hand it the screen.
-      [[ $file == src/frame/*_main.cpp && ($folder == host/* || $target == machine/machine.hpp) ]] && ok=1
+      [[ $file == src/frame/*_main.cpp && ($folder == host || $folder == host/* || $target == machine/machine.hpp) ]] && ok=1
       for a in ${allowed[$dir]}; do
         [[ $folder == "$a" || $target == "$a" ]] && ok=1
       done

@@ -59,6 +59,8 @@ said=$(desktop-file-validate "$stage/usr/share/applications/horavant.desktop" 2>
 [[ -z "$said" ]] || fail "desktop-file-validate: $said"
 grep -qx 'Exec=horavant --clock --date --digital' "$stage/usr/share/applications/horavant.desktop" ||
   fail "the desktop entry has no action that starts straight into the clock"
+grep -qx 'Exec=horavant --clock --frameless --on-top --geometry 320x240' "$stage/usr/share/applications/horavant.desktop" ||
+  fail "the desktop entry has no action for a small frameless clock on top"
 
 for page in horavant horavant-sim; do
   file="$stage/usr/share/man/man1/$page.1.gz"

@@ -11,6 +11,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(sway grim wtype libegl-mesa0)
   # XWayland, where the program goes on a seat without a keyboard.
   packages+=(xwayland)
+  # Two monitors on X11 (Xvfb offers SDL one): the X.Org server's dummy driver and xrandr.
+  packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

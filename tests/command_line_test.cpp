@@ -36,7 +36,103 @@ struct ParseCase {
 bool same(const StartOptions& a, const StartOptions& b) {
   return a.straight_to_clock == b.straight_to_clock && a.show_date == b.show_date &&
          a.show_digital == b.show_digital && a.tick_on == b.tick_on && a.chime_on == b.chime_on &&
-         a.full_screen == b.full_screen;
+         a.full_screen == b.full_screen && a.time_zone == b.time_zone && a.geometry.sized == b.geometry.sized &&
+         a.geometry.placed == b.geometry.placed && a.geometry.w == b.geometry.w && a.geometry.h == b.geometry.h &&
+         a.geometry.x == b.geometry.x && a.geometry.y == b.geometry.y &&
+         a.geometry.from_right == b.geometry.from_right && a.geometry.from_bottom == b.geometry.from_bottom &&
+         a.on_top == b.on_top && a.frameless == b.frameless && a.monitor == b.monitor &&
+         a.window_id == b.window_id && a.saver_window == b.saver_window;
+}
+
+StartOptions placed(int w, int h, int x, int y, bool right = false, bool bottom = false) {
+  StartOptions o;
+  o.geometry = {w > 0, x >= 0, w > 0 ? w : 0, w > 0 ? h : 0, x >= 0 ? x : 0, x >= 0 ? y : 0, right, bottom};
+  return o;
+}
+
+StartOptions with_value(std::string StartOptions::*field, const char* value) {
+  StartOptions o;
+  o.*field = value;
+  return o;
+}
+
+// A zone check as a host's, which knows two zones.
+std::string two_zones(const std::string& zone) {
+  return zone == "Asia/Tokyo" || zone == "UTC" ? "" : "no such zone here";
+}
+
+// The options with a value, each way of giving it, and each bad value's line.
+TEST(CommandLineTest, OptionsWithAValue) {
+  StartOptions monitor2, window, window_hex, root;
+  monitor2.monitor = 2;
+  window.window_id = 44040199;
+  window_hex.window_id = 0x2a00007;
+  root.saver_window = true;
+  const std::string see = "; see 'horavant --help'";
+  const std::string geometry_form = " (WxH+X+Y, WxH or +X+Y, such as 640x480+20+20)" + see;
+  const ParseCase cases[] = {
+      {{"--tz", "Asia/Tokyo"}, Action::run, with_value(&StartOptions::time_zone, "Asia/Tokyo"), ""},
+      {{"--tz=UTC"}, Action::run, with_value(&StartOptions::time_zone, "UTC"), ""},
+      {{"--tz", "Mars/Olympus"}, Action::error, {}, "horavant: unknown time zone 'Mars/Olympus' (no such zone here)" + see},
+      {{"--tz="}, Action::error, {}, "horavant: unknown time zone '' (no such zone here)" + see},
+      {{"--tz"}, Action::error, {}, "horavant: --tz needs a value" + see},
+      {{"--geometry", "640x480+20+30"}, Action::run, placed(640, 480, 20, 30), ""},
+      {{"--geometry=320x240"}, Action::run, placed(320, 240, -1, 0), ""},
+      {{"--geometry", "+0+0"}, Action::run, placed(0, 0, 0, 0), ""},
+      {{"--geometry", "-0-0"}, Action::run, placed(0, 0, 0, 0, true, true), ""},
+      {{"--geometry", "800X600-10+5"}, Action::run, placed(800, 600, 10, 5, true, false), ""},
+      {{"--geometry", "319x240"}, Action::error, {}, "horavant: bad geometry '319x240' (the window is at least 320x240)" + see},
+      {{"--geometry", "16385x300"}, Action::error, {},
+       "horavant: bad geometry '16385x300' (the window is at most 16384x16384)" + see},
+      {{"--geometry", "+40000+0"}, Action::error, {},
+       "horavant: bad geometry '+40000+0' (a place is at most 32767 pixels from the edge)" + see},
+      {{"--geometry", "640x480+20"}, Action::error, {}, "horavant: bad geometry '640x480+20'" + geometry_form},
+      {{"--geometry", "640x"}, Action::error, {}, "horavant: bad geometry '640x'" + geometry_form},
+      {{"--geometry", "x480"}, Action::error, {}, "horavant: bad geometry 'x480'" + geometry_form},
+      {{"--geometry", "640x480+1+2+3"}, Action::error, {}, "horavant: bad geometry '640x480+1+2+3'" + geometry_form},
+      {{"--geometry", ""}, Action::error, {}, "horavant: bad geometry ''" + geometry_form},
+      {{"--geometry", "99999999999x480"}, Action::error, {}, "horavant: bad geometry '99999999999x480'" + geometry_form},
+      {{"--monitor", "2"}, Action::run, monitor2, ""},
+      {{"--monitor", "0"}, Action::error, {}, "horavant: bad monitor '0' (1 is the first)" + see},
+      {{"--monitor", "-1"}, Action::error, {}, "horavant: bad monitor '-1' (1 is the first)" + see},
+      {{"--monitor", "two"}, Action::error, {}, "horavant: bad monitor 'two' (1 is the first)" + see},
+      {{"--window-id", "44040199"}, Action::run, window, ""},
+      {{"--window-id=0x2A00007"}, Action::run, window_hex, ""},
+      {{"--root"}, Action::run, root, ""},
+      {{"--window-id", "0"}, Action::error, {},
+       "horavant: bad window id '0' (a window's number, such as 0x2a00007 or 44040199)" + see},
+      {{"--window-id", "0x"}, Action::error, {},
+       "horavant: bad window id '0x' (a window's number, such as 0x2a00007 or 44040199)" + see},
+      {{"--window-id", "0x20000000"}, Action::error, {},
+       "horavant: bad window id '0x20000000' (a window's number, such as 0x2a00007 or 44040199)" + see},
+      {{"--window-id", "12a"}, Action::error, {},
+       "horavant: bad window id '12a' (a window's number, such as 0x2a00007 or 44040199)" + see},
+      // Another program's window has its own place, size and frame.
+      {{"--window-id", "5", "--geometry", "640x480"}, Action::error, {},
+       "horavant: --window-id draws into another program's window: no --fullscreen, --geometry, --on-top, "
+       "--frameless or --monitor with it" + see},
+      {{"--root", "--fullscreen"}, Action::error, {},
+       "horavant: --root draws into another program's window: no --fullscreen, --geometry, --on-top, "
+       "--frameless or --monitor with it" + see},
+      {{"--root", "--window-id", "5"}, Action::error, {}, "horavant: --window-id and --root name two windows" + see},
+      // A value is taken as it is, though it begins with "-"; after "--" nothing is an option.
+      {{"--", "--tz", "UTC"}, Action::error, {}, "horavant: unexpected argument '--tz'" + see},
+      {{"--tzx=UTC"}, Action::error, {}, "horavant: unknown option '--tzx=UTC'" + see},
+  };
+  for (const ParseCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine line = parse_command_line(c.args, two_zones);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+    if (c.action != Action::error) {
+      EXPECT_TRUE(same(line.options, c.options));
+    }
+  }
+  StartOptions flags;
+  flags.on_top = flags.frameless = true;
+  EXPECT_TRUE(same(parse_command_line({"--on-top", "--frameless"}).options, flags));
 }
 
 TEST(CommandLineTest, EachArgumentAsksForItsOwnThing) {
@@ -91,9 +187,13 @@ TEST(CommandLineTest, EachArgumentAsksForItsOwnThing) {
 
 TEST(CommandLineTest, HelpNamesEveryOptionInLinesOfATerminal) {
   const std::string help = usage_text();
-  for (const char* name : {"--clock", "--date", "--digital", "--tick", "--chime", "--fullscreen", "--help", "--version"}) {
+  for (const char* name : {"--clock", "--date", "--digital", "--tick", "--chime", "--fullscreen", "--on-top",
+                           "--frameless", "--root", "--tz", "--geometry", "--monitor", "--window-id", "--help",
+                           "--version"}) {
     EXPECT_NE(help.find(std::string(" ") + name + " "), std::string::npos) << name;
   }
+  // The zone without --tz, in the last lines.
+  EXPECT_NE(help.find("\n  TZ ", help.size() - 400), std::string::npos);
   // The keys, the way out, the four menus and where to read more.
   for (const char* word : {"F1", "Left", "Up", "Enter", "Esc", "F11", "Alt+Enter", "Ctrl+Q", "any key", "Horavant",
                            "Programmstart", "Programmende", "Einstellung", "Datum einblenden", "Digitalzeit aktiv",

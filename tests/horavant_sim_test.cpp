@@ -116,7 +116,7 @@ std::vector<std::uint8_t> read_rgb(const std::string& path, int& w, int& h) {
 
 // The screen of an in-process run of the same scenario at the same instant.
 Framebuffer screen_at(double t, const std::function<void(SimHost&)>& input, LocalTime start = LocalTime{},
-                      StartOptions options = StartOptions{}) {
+                      const StartOptions& options = StartOptions{}) {
   start_options = options;
   struct Reset {
     ~Reset() { start_options = StartOptions{}; }
@@ -206,6 +206,39 @@ TEST_F(SimToolTest, TheProgramsStartOptionsAndTheShortRecipe) {
   EXPECT_EQ(err.substr(err.find('\n') + 1), "horavant-sim: unknown option '--fullscreen'\n");
 }
 
+// In a zone the clock keeps that zone's time, its switches to and from summer time
+// included: the picture is that of a clock started plainly where it shows the same.
+TEST_F(SimToolTest, TzKeepsTheZonesTime) {
+  struct Case {
+    const char* zone;
+    const char* start;
+    double at;
+    LocalTime plain;  // the plain start that shows the same time then
+  };
+  const Case cases[] = {
+      // Spring: 02:00 is skipped; 01:59:50 + 15 s is 03:00:05.
+      {"Europe/Berlin", "2026-03-29 01:59:50", 15, {2026, 3, 29, 2, 59, 50, 0}},
+      // Autumn: 03:00 summer time is 02:00 again: 01:59:50 + 1 h 15 s is 02:00:05.
+      {"Europe/Berlin", "2026-10-25 01:59:50", 3615, {2026, 10, 25, 0, 59, 50, 0}},
+      // No summer time at all.
+      {"Asia/Tokyo", "2026-07-01 23:59:50", 15, {2026, 7, 1, 23, 59, 50, 0}},
+      {"UTC", "2026-06-30 10:10:00", 15, {2026, 6, 30, 10, 10, 0, 0}},
+  };
+  StartOptions clock_with_time;
+  clock_with_time.straight_to_clock = clock_with_time.show_date = clock_with_time.show_digital = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.start);
+    char shot_line[64];
+    std::snprintf(shot_line, sizeof shot_line, "%g shot z.png\n", c.at);
+    const Result r =
+        run(std::string("--clock --date --digital --tz ") + c.zone + " --start '" + c.start + "' " + script(shot_line));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> got = read_rgb(file("z.png"), w, h);
+    EXPECT_EQ(got, rgb_of(screen_at(c.at, [](SimHost&) {}, c.plain, clock_with_time)));
+  }
+}
+
 // "now" is the system's local time as the run begins.
 TEST_F(SimToolTest, StartNowIsTheLocalTimeNow) {
   const auto now = [] {
@@ -235,7 +268,7 @@ TEST_F(SimToolTest, HelpTeachesTheScriptAndVersionNamesTheTool) {
   Result r = run("--help >" + out);
   EXPECT_EQ(r.exit_code, 0);
   const std::string help = slurp(out);
-  for (const char* word : {"--clock", "--date", "--digital", "--tick", "--chime", "--start", "now", "--tones",
+  for (const char* word : {"--clock", "--date", "--digital", "--tick", "--chime", "--start", "now", "--tz", "--tones",
                            "--version", " key ", " mouse ", " clock ", " shot ", " end ", "#", "man horavant-sim"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
@@ -471,6 +504,11 @@ TEST_F(SimToolTest, BadInputIsRefusedWithItsReason) {
       {"1 end\n", "--tones '' {S}", "horavant-sim: --tones needs a file name\n"},
       // The command line.
       {"1 end\n", "--start", "horavant-sim: --start needs a value\n"},
+      {"1 end\n", "{S} --tz", "horavant-sim: --tz needs a value\n"},
+      {"1 end\n", "--tz Mars/Olympus {S}",
+       "horavant-sim: unknown time zone 'Mars/Olympus' (no such zone in /usr/share/zoneinfo)\n"},
+      {"1 end\n", "--tz ../../etc/passwd {S}",
+       "horavant-sim: unknown time zone '../../etc/passwd' (a zone is a name such as Europe/Berlin or UTC)\n"},
       {"1 end\n", "{S} --tones", "horavant-sim: --tones needs a value\n"},
       {"1 end\n", "--bogus {S}", "horavant-sim: unknown option '--bogus'\n"},
       {"1 end\n", "{S} {S}", "horavant-sim: only one script, please\n"},

@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 100;
   what = argv[1];
   if (argc > 2) option = argv[2];
-  hv::SdlHost host(hv::AppIdentity{"Horavant", nullptr, 0, false, "horavant"});
+  hv::SdlHost host(hv::AppIdentity{"Horavant", nullptr, 0, false, "horavant", {}});
   host.keep_tone_log(true);
   // "ticking S": a try at the audio device every S seconds at most.
   if (what == "ticking" && !option.empty()) host.retry_sound_after(std::stoll(option) * 1'000'000'000);

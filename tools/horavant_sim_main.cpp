@@ -13,6 +13,7 @@
 #include "frame/command_line.hpp"
 #include "frame/program.hpp"
 #include "host/sim/sim_host.hpp"
+#include "host/time_zone.hpp"
 #include "machine/machine.hpp"
 #include "sim_input.hpp"
 #include "sim_output.hpp"
@@ -32,6 +33,8 @@ std::string help_text() {
          hv::program_options_help() +
          "  --start WHEN  the local date and time at 0 s: \"YYYY-MM-DD HH:MM:SS\" or now\n"
          "                (without it 2000-01-01 00:00:00)\n"
+         "  --tz ZONE     the clock in that time zone (Asia/Tokyo, UTC), its summer time\n"
+         "                included: WHEN is that zone's, and now is the time there\n"
          "  --tones FILE  write every tone sounded: start, end (s), pitch (Hz);\n"
          "                - for standard output\n"
          "  -h, --help    show this help and exit\n"
@@ -131,8 +134,9 @@ struct Shot {
 // What the command line asks for.
 struct Options {
   hv::LocalTime start;
-  std::string tones_path, script_path;
+  std::string tones_path, script_path, zone;
   bool have_tones = false;
+  bool start_now = false;  // read once the zone is known
 };
 
 // The steps below return the exit code when the tool ends there, nothing to go on.
@@ -143,7 +147,7 @@ Exit refuse_usage(const std::string& message) {
   return fail(message);
 }
 
-// The value of --start or --tones.
+// The value of --start, --tones or --tz.
 Exit read_value(const std::string& option, const std::string& value, Options& o) {
   if (option == "--tones") {
     if (value.empty()) return fail("--tones needs a file name");
@@ -151,11 +155,14 @@ Exit read_value(const std::string& option, const std::string& value, Options& o)
     o.have_tones = true;
     return {};
   }
-  if (value == "now") {
-    o.start = local_now();
-    if (o.start.year < 1980 || o.start.year > 9999) return fail("--start now: the system clock is outside 1980 to 9999");
+  if (option == "--tz") {
+    const std::string why = hv::time_zone_problem(value);
+    if (!why.empty()) return fail(hv::zone_refused(value, why));
+    o.zone = value;
     return {};
   }
+  o.start_now = value == "now";
+  if (o.start_now) return {};
   std::string why;
   const auto t = hv::sim::parse_start(value, &why);
   if (!t) return fail(why);
@@ -179,7 +186,7 @@ Exit read_options(int argc, char** argv, Options& o) {
       continue;
     }
     if (hv::read_program_option(a, hv::start_options)) continue;
-    if (a == "--start" || a == "--tones") {
+    if (a == "--start" || a == "--tones" || a == "--tz") {
       if (i + 1 == argc) return refuse_usage(a + " needs a value");
       if (const Exit e = read_value(a, argv[++i], o)) return e;
     } else if (a == "--help" || a == "-h") {
@@ -196,6 +203,11 @@ Exit read_options(int argc, char** argv, Options& o) {
     }
   }
   if (!have_script) return refuse_usage("no script given");
+  if (!o.zone.empty()) hv::use_time_zone(o.zone);
+  if (o.start_now) {
+    o.start = local_now();
+    if (o.start.year < 1980 || o.start.year > 9999) return fail("--start now: the system clock is outside 1980 to 9999");
+  }
   return {};
 }
 
@@ -361,6 +373,7 @@ int main(int argc, char** argv) {
   Outputs out;
   if (const Exit e = check_outputs(options, names, plan, out)) return *e;
   ToolHost host(options.start, *out.tones, names.tones);
+  if (!options.zone.empty()) host.follow_zone({hv::zone_utc_seconds, hv::zone_local_time});
   schedule(host, plan, out.shots, names);
   int code = 0;
   if (const Exit e = run(host, out.shots, names, code)) return *e;

@@ -14,6 +14,19 @@ struct StartOptions {
   bool tick_on = false;
   bool chime_on = false;
   bool full_screen = false;  // for the host: the window starts in full screen
+  std::string time_zone;     // --tz: an IANA zone for the clock; empty: the system's (TZ)
+  // For the window host: where and how its window starts.
+  struct Geometry {
+    bool sized = false, placed = false;
+    int w = 0, h = 0;
+    int x = 0, y = 0;                            // from the monitor's corner
+    bool from_right = false, from_bottom = false;  // -X, -Y: to the far edge
+  } geometry;
+  bool on_top = false;
+  bool frameless = false;
+  int monitor = 0;               // 1 = the first; 0: not asked for
+  unsigned long window_id = 0;   // --window-id: drawn into this window of another program
+  bool saver_window = false;     // --root: into the window XSCREENSAVER_WINDOW names
 };
 
 // What every start and restart of the program follows; the entry point sets it.
@@ -26,8 +39,20 @@ struct CommandLine {
   std::string error;  // for Action::error: one line, without its line end
 };
 
-// The arguments after the program's name; "--" ends the options.
-CommandLine parse_command_line(const std::vector<std::string>& args);
+// Why a time zone cannot be had (empty when it can): each host knows its zones.
+using ZoneCheck = std::string (*)(const std::string& zone);
+
+// The arguments after the program's name; "--" ends the options. An option's value
+// follows it (--tz Asia/Tokyo) or its "=" (--tz=Asia/Tokyo). Without zone_check every
+// zone is taken.
+CommandLine parse_command_line(const std::vector<std::string>& args, ZoneCheck zone_check = nullptr);
+
+// An X11 window's id, in decimal or as 0x and hex digits; false when it is none.
+bool read_window_id(const std::string& text, unsigned long& id);
+
+// The refusal of a time zone, with the reason zone_check gave, as its line tells it
+// after the program's name.
+std::string zone_refused(const std::string& zone, const std::string& why);
 
 // The options that shape the program's start (--clock, --date, --digital, --tick,
 // --chime), for every tool that runs the program: true when arg is one of them, then

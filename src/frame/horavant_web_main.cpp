@@ -8,16 +8,31 @@
 #include "frame/command_line.hpp"
 #include "frame/program.hpp"
 #include "host/web/web_host.hpp"
+#include "host/web/web_page.hpp"
 #include "machine/machine.hpp"
 
 namespace {
 
+// A zone is one the browser knows; the page's clock follows it from then on.
+std::string page_zone(const std::string& zone) {
+  return hv::page_use_time_zone(zone) ? "" : "the browser knows no such zone";
+}
+
+// The window's own options, which a page has no use for.
+bool window_only(const std::string& arg) {
+  for (const char* name : {"--geometry", "--on-top", "--frameless", "--monitor", "--window-id", "--root"}) {
+    if (arg.rfind(name, 0) == 0) return true;
+  }
+  return false;
+}
+
 // The options the command line knows; each other one is left out with a line in the
-// browser's console, since a link cannot be told to correct itself.
+// browser's console, since a link cannot be told to correct itself. An unknown zone
+// leaves the clock in the browser's own.
 hv::StartOptions url_options(const std::vector<std::string>& args) {
   std::vector<std::string> known;
   for (const std::string& arg : args) {
-    if (hv::parse_command_line({arg}).action == hv::CommandLine::Action::run) {
+    if (!window_only(arg) && hv::parse_command_line({arg}, page_zone).action == hv::CommandLine::Action::run) {
       known.push_back(arg);
       continue;
     }

@@ -21,7 +21,9 @@ TEST(HoravantCommandLine, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: horavant [OPTION]...\n", 0), 0u) << help.out;
-  for (const char* name : {"--clock", "--date", "--digital", "--tick", "--chime", "--fullscreen", "--help", "--version"}) {
+  for (const char* name : {"--clock", "--date", "--digital", "--tick", "--chime", "--fullscreen", "--tz", "--geometry",
+                           "--on-top", "--frameless", "--monitor", "--window-id", "--root", "TZ", "--help",
+                           "--version"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
   const Finished version = run({HV_HORAVANT, "--version"}, no_display, 10000);
@@ -53,6 +55,15 @@ TEST(HoravantCommandLine, AWrongArgumentIsOneLineAndExitCodeTwo) {
       {{HV_HORAVANT, "--bogus"}, "horavant: unknown option '--bogus'; see 'horavant --help'\n"},
       {{HV_HORAVANT, "--clock", "--date", "later"}, "horavant: unexpected argument 'later'; see 'horavant --help'\n"},
       {{HV_HORAVANT, "--help", "-v"}, "horavant: unknown option '-v'; see 'horavant --help'\n"},
+      // A zone the C library would take for UTC without a word.
+      {{HV_HORAVANT, "--clock", "--tz", "Mars/Olympus"},
+       "horavant: unknown time zone 'Mars/Olympus' (no such zone in /usr/share/zoneinfo); see 'horavant --help'\n"},
+      {{HV_HORAVANT, "--tz=Europe"},
+       "horavant: unknown time zone 'Europe' (a folder of zones, not a zone); see 'horavant --help'\n"},
+      {{HV_HORAVANT, "--geometry", "640x480+"},
+       "horavant: bad geometry '640x480+' (WxH+X+Y, WxH or +X+Y, such as 640x480+20+20); see 'horavant --help'\n"},
+      {{HV_HORAVANT, "--monitor", "0"}, "horavant: bad monitor '0' (1 is the first); see 'horavant --help'\n"},
+      {{HV_HORAVANT, "--window-id"}, "horavant: --window-id needs a value; see 'horavant --help'\n"},
   };
   for (const Case& c : cases) {
     const Finished f = run(c.argv, no_display, 10000);

@@ -33,6 +33,14 @@ XServer::XServer(ScreenSetup setup) {
     why_not_ = "openbox is missing: apt-get install openbox";
     return;
   }
+  std::vector<std::string> argv{"Xvfb", "-displayfd", "", "-screen", "0",
+                                std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x" +
+                                    std::to_string(setup.depth),
+                                "-nolisten", "tcp", "-noreset"};
+  if (setup.heads > 1) {
+    argv = two_heads_server(setup);
+    if (argv.empty()) return;
+  }
   int fd[2];
   if (pipe(fd) != 0) return;
   // Its complaints (about displays in use, say) matter only when it does not start.
@@ -42,11 +50,11 @@ XServer::XServer(ScreenSetup setup) {
     close(fd[0]);
     const int err = complaints ? fileno(complaints) : open("/dev/null", O_WRONLY);
     if (err >= 0) dup2(err, 2);
-    const std::string out = std::to_string(fd[1]);
-    const std::string screen =
-        std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x" + std::to_string(setup.depth);
-    execlp("Xvfb", "Xvfb", "-displayfd", out.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
+    argv[2] = std::to_string(fd[1]);
+    std::vector<char*> args;
+    std::transform(argv.begin(), argv.end(), std::back_inserter(args), [](std::string& a) { return a.data(); });
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(fd[1]);
@@ -61,7 +69,7 @@ XServer::XServer(ScreenSetup setup) {
   }
   close(fd[0]);
   if (number.empty()) {
-    why_not_ = "Xvfb did not start";
+    why_not_ = argv[0] + " did not start";
     // Its last words say why, each line marked "(EE)".
     char line[512];
     std::string last;
@@ -78,7 +86,61 @@ XServer::XServer(ScreenSetup setup) {
   if (complaints) std::fclose(complaints);
   if (number.empty()) return;
   display_ = ":" + number;
+  if (setup.heads > 1 && !second_head(setup)) {
+    why_not_ = "the dummy driver's second monitor did not come on (xrandr)";
+    display_.clear();
+    return;
+  }
   if (setup.window_manager) start_window_manager();
+}
+
+std::vector<std::string> XServer::two_heads_server(const ScreenSetup& setup) {
+  const char* driver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+  if (!on_path("Xorg") || !on_path("xrandr") || access(driver, R_OK) != 0) {
+    why_not_ = "Xorg, its dummy driver or xrandr is missing: apt-get install xserver-xorg-core "
+               "xserver-xorg-video-dummy x11-xserver-utils";
+    return {};
+  }
+  char path[] = "/tmp/hv-xorg-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
+  config_ = path;
+  const std::string size = std::to_string(setup.width) + "x" + std::to_string(setup.height);
+  // No input devices and no other configuration: the server only shows.
+  std::ofstream(config_) << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\nEndSection\n"
+                         << "Section \"Device\"\n  Identifier \"d\"\n  Driver \"dummy\"\n  VideoRam 256000\n"
+                         << "EndSection\n"
+                         // A mode of that size at 60 Hz, with the least blanking the server takes.
+                         << "Section \"Monitor\"\n  Identifier \"m\"\n  HorizSync 5.0-1000.0\n"
+                         << "  VertRefresh 5.0-200.0\n  Modeline \"" << size << "\" "
+                         << (setup.width + 24) * (setup.height + 3) * 60 / 1e6 << " " << setup.width << " "
+                         << setup.width + 8 << " " << setup.width + 16 << " " << setup.width + 24 << " "
+                         << setup.height << " " << setup.height + 1 << " " << setup.height + 2 << " "
+                         << setup.height + 3 << "\nEndSection\n"
+                         << "Section \"Screen\"\n  Identifier \"s\"\n  Device \"d\"\n  Monitor \"m\"\n"
+                         << "  DefaultDepth 24\n"
+                         << "  SubSection \"Display\"\n    Depth 24\n    Modes \"" << size << "\"\n    Virtual "
+                         << setup.width * setup.heads << " " << setup.height << "\n  EndSubSection\nEndSection\n";
+  return {"Xorg", "-displayfd", "", "-config", config_, "-configdir", config_ + ".none", "-logfile",
+          config_ + ".log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"};
+}
+
+bool XServer::second_head(const ScreenSetup& setup) {
+  // The first head has the mode; each other one gets it, to the right of the one before.
+  const std::string size = std::to_string(setup.width) + "x" + std::to_string(setup.height);
+  for (int head = 1; head < setup.heads; ++head) {
+    const std::string name = "DUMMY" + std::to_string(head);
+    run({"xrandr", "--addmode", name, size}, env());
+    const Finished f = run({"xrandr", "--fb", std::to_string(setup.width * (head + 1)) + "x" + std::to_string(setup.height),
+                            "--output", name, "--mode", size, "--right-of", "DUMMY" + std::to_string(head - 1)},
+                           env());
+    if (f.status != 0) return false;
+  }
+  // A query that asks the driver again: only then do the other clients' answers (SDL's)
+  // count the new heads as connected.
+  return run({"xrandr", "--query"}, env()).out.find("DUMMY" + std::to_string(setup.heads - 1) + " connected") !=
+         std::string::npos;
 }
 
 void XServer::start_window_manager() {
@@ -135,6 +197,9 @@ XServer::~XServer() {
       kill(p, SIGTERM);
       waitpid(p, nullptr, 0);
     }
+  }
+  if (!config_.empty()) {
+    for (const char* end : {"", ".log", ".log.old"}) std::remove((config_ + end).c_str());
   }
 }
 

@@ -39,6 +39,9 @@ struct ScreenSetup {
   int width = 1280, height = 1024;
   bool window_manager = false;  // openbox, for what only a window manager does
   int depth = 24;               // bits per pixel of the screen: 8, 15, 16, 24 or 30
+  // 2: two monitors of width x height side by side, from the X.Org server's dummy
+  // driver (Xvfb offers SDL one display only, with +xinerama too).
+  int heads = 1;
 };
 
 class XServer {
@@ -85,9 +88,13 @@ class XServer {
 
  private:
   void start_window_manager();
+  // Two monitors from the dummy driver: the configuration, and the second head switched on.
+  std::vector<std::string> two_heads_server(const ScreenSetup& setup);
+  bool second_head(const ScreenSetup& setup);
 
   pid_t pid_ = -1, wm_pid_ = -1;
   std::string display_, why_not_;
+  std::string config_;  // the X.Org server's, removed at the end
 };
 
 struct Shot {

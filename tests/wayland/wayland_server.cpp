@@ -52,7 +52,7 @@ std::string last_line_of(const std::string& path) {
 
 }  // namespace
 
-WaylandServer::WaylandServer(SeatSetup setup) : setup_(setup) {
+WaylandServer::WaylandServer(SeatSetup setup, int outputs) : setup_(setup), outputs_(outputs) {
   const std::array<const char*, 4> tools = {"sway", "swaymsg", "grim", "wtype"};
   if (const auto missing = std::find_if_not(tools.begin(), tools.end(), on_path); missing != tools.end()) {
     why_not_ = std::string(*missing) + " is missing: apt-get install sway grim wtype";
@@ -71,10 +71,14 @@ WaylandServer::WaylandServer(SeatSetup setup) : setup_(setup) {
   }
   runtime_dir_ = runtime;
   const std::string config = runtime_dir_ + "/sway.config";
-  std::ofstream(config) << (setup_.xwayland ? "exec sh -c 'echo $DISPLAY > " + runtime_dir_ + "/x-display'\n"
-                                             : std::string("xwayland disable\n"))
-                        << "output " << output_name << " mode " << output_w << "x" << output_h << "\n"
-                        << "default_border none\n";
+  std::ofstream out(config);
+  out << (setup_.xwayland ? "exec sh -c 'echo $DISPLAY > " + runtime_dir_ + "/x-display'\n"
+                          : std::string("xwayland disable\n"));
+  for (int i = 0; i < outputs_; ++i) {
+    out << "output HEADLESS-" << i + 1 << " mode " << output_w << "x" << output_h << " pos " << i * output_w << " 0\n";
+  }
+  out << "default_border none\n";
+  out.close();
   if (!make_cursor_theme()) {
     why_not_ = "cannot write the test cursor theme into " + dir_.path().string();
     return;
@@ -119,7 +123,7 @@ std::string WaylandServer::start(const std::string& config) {
   const std::string log = dir_.file("sway.log");
   const char* path = std::getenv("PATH");
   std::vector<std::string> env_strings = {"HOME=" + runtime_dir_, "XDG_RUNTIME_DIR=" + runtime_dir_,
-                                          "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_HEADLESS_OUTPUTS=1",
+                                          "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs_),
                                           std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
   std::vector<char*> envp;
   std::transform(env_strings.begin(), env_strings.end(), std::back_inserter(envp), [](std::string& s) { return &s.front(); });
@@ -160,7 +164,7 @@ std::string WaylandServer::start(const std::string& config) {
   // Ready once its output can be read back whole.
   if (!wait_for([&] {
         const Shot s = screenshot();
-        return s.w == output_w && s.h == output_h;
+        return s.w == output_w * outputs_ && s.h == output_h;
       }, 30))
     return "sway shows no output: " + last_line_of(log);
   if (setup_.keyboard) keyboard_ = std::make_unique<Child>(std::vector<std::string>{"wtype", "-s", "86400000"}, env());

@@ -25,10 +25,11 @@ struct SeatSetup {
 
 class WaylandServer {
  public:
-  // Starts sway with one headless output of 1280 x 960, where every window fills the
-  // output, and a keyboard and a pointer on its seat (unless told). Sway refuses to
-  // run as root: as root it runs as the user nobody.
-  explicit WaylandServer(SeatSetup setup = {});
+  // Starts sway with headless outputs of 1280 x 960 (HEADLESS-1 on the left, the
+  // others beside it), where every window fills its output, and a keyboard and a
+  // pointer on its seat (unless told). Sway refuses to run as root: as root it runs
+  // as the user nobody.
+  explicit WaylandServer(SeatSetup setup = {}, int outputs = 1);
   ~WaylandServer();
   WaylandServer(const WaylandServer&) = delete;
   WaylandServer& operator=(const WaylandServer&) = delete;
@@ -72,6 +73,7 @@ class WaylandServer {
   SeatSetup setup_;
   TestDir dir_;
   std::string runtime_dir_, socket_, ipc_;
+  int outputs_ = 1;
   pid_t pid_ = -1;
   // A keyboard for as long as the compositor runs: without one on the seat, every
   // wtype would bring the first keyboard and take it away again, and a client sees

@@ -50,7 +50,7 @@ class Sim:
         self.work = work
         self.count = 0
 
-    def shots(self, lines, times):
+    def shots(self, lines, times, start=START, options=()):
         self.count += 1
         script = os.path.join(self.work, f"step{self.count}.hvs")
         names = [os.path.join(self.work, f"step{self.count}-{i}.png") for i in range(len(times))]
@@ -58,7 +58,7 @@ class Sim:
             f.write("\n".join(lines) + "\n")
             for t, name in zip(times, names):
                 f.write(f"{t:.3f} shot {name}\n")
-        subprocess.run([self.program, "--start", START, script], check=True, cwd=self.work)
+        subprocess.run([self.program, *options, "--start", start, script], check=True, cwd=self.work)
         return [read_png(n) for n in names]
 
 
@@ -385,6 +385,24 @@ def url_options(s, url, shift, dial, mask, begin):
     else:
         print(f"FAIL url-option-unknown-one-line: {unknown}")
         s.failures.append("url-option-unknown-one-line")
+    # Another zone, by the browser's zone data: Tokyo is nine hours on from UTC.
+    b.navigate(url + "?clock&date&digital&tz=Asia/Tokyo")
+    page_started(b)
+    tokyo = s.sim.shots([], [begin + 0.5], start="2024-05-17 19:09:00", options=("--clock", "--date", "--digital"))[0]
+    s.check("url-option-tz-shows-the-zones-time", tokyo, mask=mask)
+    # A zone it does not know: the console's line, and the clock in the browser's zone.
+    b.navigate(url + "?clock&date&digital&tz=Mars/Olympus")
+    page_started(b)
+    s.check("url-option-unknown-tz-keeps-the-local-time", dial, mask=mask)
+    unknown = [line for line in b.console() if "Mars" in line]
+    if unknown == ["horavant: unknown URL option 'tz=Mars/Olympus' ignored"]:
+        print("ok   url-option-unknown-tz-one-line")
+        s.passed += 1
+    else:
+        print(f"FAIL url-option-unknown-tz-one-line: {unknown}")
+        s.failures.append("url-option-unknown-tz-one-line")
+    b.navigate(url + "?clock&date&digital&no-such-option")
+    page_started(b)
     # Hidden, the page lets the lock go; shown again, it takes it again.
     seen_as = ("Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => '%s'});"
                " document.dispatchEvent(new Event('visibilitychange')); true")

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <new>
@@ -97,6 +98,8 @@ struct SdlHost::Impl : WaitSteps {
   std::vector<InputEvent> scratch;
   std::uint8_t buttons = 0;
   bool video = false;
+  bool video_failed = false;  // said once
+  bool dragging = false;      // the frameless window, by the middle button
   bool quit = false;
   bool stopped = false;  // by the window or a signal: no tone plays out
   bool toggle_pending = false;
@@ -113,6 +116,7 @@ struct SdlHost::Impl : WaitSteps {
   static inline Impl* live = nullptr;
   static void display_lost();
 
+  bool start_video();
   void handle(const SDL_Event& e);
   void mouse(int x, int y);
   void pump();
@@ -188,10 +192,25 @@ void SdlHost::Impl::handle(const SDL_Event& e) {
       }
       pending.insert(pending.end(), scratch.begin(), scratch.end());
       break;
-    case SDL_SYSWMEVENT: x_note_event(e.syswm.msg); break;
-    case SDL_MOUSEMOTION: mouse(e.motion.x, e.motion.y); break;
+    case SDL_SYSWMEVENT: {
+      x_note_event(e.syswm.msg);
+      // From X's own motion events: SDL passes over one at the same place in the window
+      // as the last, which is where a dragged window keeps the pointer.
+      int x = 0, y = 0;
+      if (dragging && x_pointer_motion(e.syswm.msg, x, y)) window.drag_to(x, y);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      mouse(e.motion.x, e.motion.y);
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      // The program has no use for the middle button: it moves a window without a frame.
+      if (e.button.button == SDL_BUTTON_MIDDLE && identity.start.frameless) {
+        dragging = e.type == SDL_MOUSEBUTTONDOWN;
+        if (dragging) window.start_drag(e.button.x, e.button.y);
+        break;
+      }
       const std::uint8_t bit = e.button.button == SDL_BUTTON_LEFT    ? button_left
                                : e.button.button == SDL_BUTTON_RIGHT ? button_right
                                                                      : 0;
@@ -230,6 +249,8 @@ void SdlHost::Impl::check_end() {
   if (sig == 0 && !quit && !destroyed) return;
   stopped = true;
   silence();
+  // Drawing for a screen saver: its window going, or its SIGTERM, is the usual end.
+  if (identity.start.foreign != 0 && (destroyed || sig == SIGTERM)) throw HostStop{0};
   if (destroyed) {
     std::fprintf(stderr, "%s: the window was destroyed by another program\n", identity.name.c_str());
     throw HostStop{lost_display_status};
@@ -330,60 +351,71 @@ bool SdlHost::next_event(InputEvent& event) {
   return true;
 }
 
+bool SdlHost::Impl::start_video() {
+  if (video || video_failed) return video;
+  video_failed = true;
+  watch_x_connection(identity.name, lost_display_status, &Impl::display_lost);
+  // A window id is an X11 one, also where SDL would choose Wayland.
+  const bool foreign = identity.start.foreign != 0;
+  if (foreign && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // Said before SDL tries one display after another, each with lines of its own.
+  std::string lacking = lacking_for_display(false);
+  if (lacking.empty() && !foreign) keep_off_a_seat_without_keyboard(identity.name);
+  if (lacking.empty() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    lacking = lacking_for_display(true);
+    if (lacking.empty()) {
+      std::fprintf(stderr, "%s: no display (%s: %s)\n", identity.name.c_str(), named_displays().c_str(),
+                   SDL_GetError());
+      return false;
+    }
+  }
+  if (!lacking.empty()) {
+    std::fprintf(stderr, "%s: no display (%s)\n", identity.name.c_str(), lacking.c_str());
+    return false;
+  }
+  // Without a display SDL falls back to drivers that show nothing; a clock nobody
+  // can see is no display, unless someone asked for such a driver by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    lacking = lacking_for_display(true);
+    if (!lacking.empty()) {
+      std::fprintf(stderr, "%s: no display (%s)\n", identity.name.c_str(), lacking.c_str());
+    } else {
+      std::fprintf(stderr, "%s: no display (%s; only SDL's %s video driver could start)\n", identity.name.c_str(),
+                   named_displays().c_str(), driver.c_str());
+    }
+    return false;
+  }
+  // A screen of a depth SDL cannot draw on may offer a visual it can.
+  std::string why;
+  const int picked = driver == "x11" ? x_pick_visual(why) : 0;
+  if (picked > 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (picked < 0 || (picked > 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
+    std::fprintf(stderr, "%s: no display (%s)\n", identity.name.c_str(), picked < 0 ? why.c_str() : SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  // X11 gives a window surface without OpenGL behind it: far less memory, threads and
+  // CPU. Wayland has no such surface; there SDL draws it with the GPU or not at all.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
+  video = true;
+  video_failed = false;
+  // A signal wakes SDL's own waits too.
+  signals.set_waker([] {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  });
+  compose_table_ready();
+  return true;
+}
+
+int SdlHost::monitor_count() { return impl_->start_video() ? SDL_GetNumVideoDisplays() : -1; }
+
 bool SdlHost::open_display(int width, int height) {
   Impl& m = *impl_;
-  if (!m.video) {
-    watch_x_connection(m.identity.name, lost_display_status, &Impl::display_lost);
-    // Said before SDL tries one display after another, each with lines of its own.
-    std::string lacking = lacking_for_display(false);
-    if (lacking.empty()) keep_off_a_seat_without_keyboard(m.identity.name);
-    if (lacking.empty() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      lacking = lacking_for_display(true);
-      if (lacking.empty()) {
-        std::fprintf(stderr, "%s: no display (%s: %s)\n", m.identity.name.c_str(), named_displays().c_str(),
-                     SDL_GetError());
-        return false;
-      }
-    }
-    if (!lacking.empty()) {
-      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), lacking.c_str());
-      return false;
-    }
-    // Without a display SDL falls back to drivers that show nothing; a clock nobody
-    // can see is no display, unless someone asked for such a driver by name.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      lacking = lacking_for_display(true);
-      if (!lacking.empty()) {
-        std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), lacking.c_str());
-      } else {
-        std::fprintf(stderr, "%s: no display (%s; only SDL's %s video driver could start)\n",
-                     m.identity.name.c_str(), named_displays().c_str(), driver.c_str());
-      }
-      return false;
-    }
-    // A screen of a depth SDL cannot draw on may offer a visual it can.
-    std::string why;
-    const int picked = driver == "x11" ? x_pick_visual(why) : 0;
-    if (picked > 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (picked < 0 || (picked > 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
-      std::fprintf(stderr, "%s: no display (%s)\n", m.identity.name.c_str(), picked < 0 ? why.c_str() : SDL_GetError());
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      return false;
-    }
-    // X11 gives a window surface without OpenGL behind it: far less memory, threads and
-    // CPU. Wayland has no such surface; there SDL draws it with the GPU or not at all.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
-    m.video = true;
-    // A signal wakes SDL's own waits too.
-    m.signals.set_waker([] {
-      SDL_Event e{};
-      e.type = SDL_USEREVENT;
-      SDL_PushEvent(&e);
-    });
-    compose_table_ready();
-  }
+  if (!m.start_video()) return false;
   std::string error;
   if (!m.window.open(width, height, error)) {
     std::fprintf(stderr, "%s: no window (%s)\n", m.identity.name.c_str(), error.c_str());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
+#include <cstdio>
 
 #include "host/sdl/x11/x11_desktop.hpp"
 
@@ -28,9 +30,10 @@ SdlWindow::~SdlWindow() {
     // them arrive before the window is gone: else X may end the process with BadWindow.
     // A window another program destroyed is only told to SDL as hidden: hiding it
     // would wait for an answer that never comes.
+    // Another program's window stays as that program has it.
     if (x_window_destroyed()) {
       x_tell_destroyed_window_hidden(window_);
-    } else {
+    } else if (identity_.start.foreign == 0) {
       SDL_HideWindow(window_);
     }
     SDL_PumpEvents();
@@ -51,20 +54,62 @@ void SdlWindow::set_icon() {
   SDL_FreeSurface(icon);
 }
 
+namespace {
+
+// Alt and the left button move a window without a frame, by the window manager.
+SDL_HitTestResult drag_with_alt(SDL_Window*, const SDL_Point*, void*) {
+  return (SDL_GetModState() & KMOD_ALT) != 0 ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
+}  // namespace
+
+SDL_Window* SdlWindow::make_window(std::string& error) {
+  const WindowStart& start = identity_.start;
+  if (start.foreign != 0) {
+    char named[32];
+    std::snprintf(named, sizeof named, "0x%lx", start.foreign);
+    // SDL would take an id of no window, and X end the process at the first drawing.
+    if (!x_window_exists(start.foreign)) {
+      error = std::string("there is no window ") + named + " to draw into";
+      return nullptr;
+    }
+    SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(start.foreign)));
+    if (w == nullptr) error = std::string("cannot draw into the window ") + named + ": " + SDL_GetError();
+    return w;
+  }
+  const int display = start.monitor;
+  SDL_Rect usable{0, 0, 640, 480};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+  WindowSize size = default_window_size(usable.w, usable.h);
+  if (start.w > 0) size = {start.w, start.h};
+  int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(static_cast<unsigned>(display)));
+  int y = x;
+  if (start.placed) {
+    SDL_Rect b{0, 0, 0, 0};
+    SDL_GetDisplayBounds(display, &b);
+    x = start.from_right ? b.x + b.w - size.w - start.x : b.x + start.x;
+    y = start.from_bottom ? b.y + b.h - size.h - start.y : b.y + start.y;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (start.on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (start.frameless) flags |= SDL_WINDOW_BORDERLESS;
+  SDL_Window* w = SDL_CreateWindow(identity_.name.c_str(), x, y, size.w, size.h, flags);
+  if (w == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  if (start.frameless) SDL_SetWindowHitTest(w, drag_with_alt, nullptr);
+  align_frame_ = start.placed && (start.from_right || start.from_bottom);
+  return w;
+}
+
 bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
   const bool made_now = !window_;
   if (!window_) {
-    SDL_Rect usable{0, 0, 640, 480};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     // Made as a window; full screen, when asked for, is switched on below, the same way
     // as by the keys, so that it works without a window manager too.
-    const WindowSize size = default_window_size(usable.w, usable.h);
-    window_ = SDL_CreateWindow(identity_.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-      error = SDL_GetError();
-      return false;
-    }
+    window_ = make_window(error);
+    if (!window_) return false;
     shm_ = wayland_show_.open(window_);
     bands_ = !shm_ && surface_show_.open_bands(window_, masks_[0], masks_[1], masks_[2]);
     // A window nothing can be drawn into would stay empty: no window then.
@@ -75,9 +120,13 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
       window_ = nullptr;
       return false;
     }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
     x_watch_window(window_);
-    set_icon();
+    if (identity_.start.foreign != 0) {
+      x_watch_foreign_window(window_);
+    } else {
+      SDL_SetWindowMinimumSize(window_, 320, 240);
+      set_icon();
+    }
     ask_real_size();
     presenter_.mark_stale();
   }
@@ -212,7 +261,20 @@ void SdlWindow::shown_area(int& w, int& h) const {
   }
 }
 
+void SdlWindow::align_frame() {
+  // The window manager puts the frame's top left corner where asked: from the far
+  // edges the frame, too, ends where asked, once its size is known.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 || top + left + bottom + right <= 0) return;
+  align_frame_ = false;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  const WindowStart& start = identity_.start;
+  SDL_SetWindowPosition(window_, x - (start.from_right ? left + right : 0), y - (start.from_bottom ? top + bottom : 0));
+}
+
 void SdlWindow::on_window_event(const SDL_WindowEvent& e) {
+  if (align_frame_ && !want_full_) align_frame();
   switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -286,6 +348,18 @@ void SdlWindow::keep_full_screen(std::int64_t now_ns) {
   }
   ask_real_size();
   redraw_all();
+}
+
+void SdlWindow::start_drag(int x, int y) {
+  if (!window_) return;
+  // Where the button went down, which the pointer may have left by now.
+  SDL_GetWindowPosition(window_, &drag_window_.x, &drag_window_.y);
+  drag_from_ = {drag_window_.x + x, drag_window_.y + y};
+}
+
+void SdlWindow::drag_to(int x, int y) {
+  if (!window_ || want_full_) return;
+  SDL_SetWindowPosition(window_, drag_window_.x + x - drag_from_.x, drag_window_.y + y - drag_from_.y);
 }
 
 Point SdlWindow::to_screen(int x, int y) const {

@@ -41,6 +41,11 @@ class SdlWindow : private Canvas {
   // When keep_full_screen next has something to look at.
   std::int64_t next_check_ns() const { return checks_left_ > 0 ? next_check_ns_ : INT64_MAX; }
 
+  // Moving the window by the mouse, from a press at (x, y) in the window, to the
+  // pointer at (x, y) on the screen.
+  void start_drag(int x, int y);
+  void drag_to(int x, int y);
+
   // A mouse position in window coordinates as a screen pixel of the current mode.
   Point to_screen(int x, int y) const;
   Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
@@ -51,6 +56,9 @@ class SdlWindow : private Canvas {
 
  private:
   void set_icon();
+  void align_frame();
+  // The window as asked for at the start, or the other program's; nullptr on failure.
+  SDL_Window* make_window(std::string& error);
   // Asks the window system for the window's size now; true when it changed.
   bool ask_real_size();
   // The part of the surface that is the window now: the surface may be sized for
@@ -82,6 +90,8 @@ class SdlWindow : private Canvas {
   int checks_left_ = 0;
   std::int64_t next_check_ns_ = 0;
   SDL_Rect windowed_{};
+  SDL_Point drag_from_{}, drag_window_{};
+  bool align_frame_ = false;  // placed from the far edges, and the frame not yet known
   SurfaceShow surface_show_;
   // On Wayland: the window's pixels in buffers of our own.
   bool shm_ = false;

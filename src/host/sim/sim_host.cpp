@@ -35,7 +35,7 @@ LocalTime local_from_epoch(std::int64_t seconds, std::int64_t nanos) {
   return t;
 }
 
-SimHost::SimHost(LocalTime start) {
+SimHost::SimHost(LocalTime start) : start_(start) {
   start_epoch_s_ = local_epoch_seconds(start);
   start_nanos_ = start.nanos;
 }
@@ -43,7 +43,13 @@ SimHost::SimHost(LocalTime start) {
 LocalTime SimHost::local_time() {
   const std::int64_t total = start_nanos_ + now_;
   const std::int64_t secs = floor_div(total, 1'000'000'000), nanos = total - secs * 1'000'000'000;
-  return local_from_epoch(start_epoch_s_ + wall_offset_s_ + secs, nanos);
+  const std::int64_t at = start_epoch_s_ + wall_offset_s_ + secs;
+  return zone_.local_time ? zone_.local_time(at, nanos) : local_from_epoch(at, nanos);
+}
+
+void SimHost::follow_zone(const Zone& zone) {
+  zone_ = zone;
+  start_epoch_s_ = zone.utc_seconds(start_);
 }
 
 void SimHost::schedule(std::int64_t t, Item item) { schedule_.emplace(t, std::move(item)); }

@@ -34,6 +34,14 @@ class SimHost : public Host {
   void clock_jump_at(std::int64_t t, std::int64_t seconds);
   void end_at(std::int64_t t);
 
+  // The local clock in a time zone, by its rules (summer time), from the local start
+  // read in that zone: the zone's conversions, to seconds since 1970 UTC and back.
+  struct Zone {
+    std::int64_t (*utc_seconds)(const LocalTime& local);
+    LocalTime (*local_time)(std::int64_t utc_seconds, std::int64_t nanos);
+  };
+  void follow_zone(const Zone& zone);
+
   // Input delivered now, as if it had just arrived.
   void push(const InputEvent& e) { pending_.push_back(e); }
 
@@ -87,7 +95,9 @@ class SimHost : public Host {
   // first input, which becomes pending.
   void advance(std::int64_t limit);
 
-  std::int64_t start_epoch_s_ = 0;  // local start as seconds since 1970 (no zone)
+  LocalTime start_;
+  std::int64_t start_epoch_s_ = 0;  // local start as seconds since 1970 (no zone, or UTC in a zone)
+  Zone zone_{};
   std::int64_t start_nanos_ = 0;
   std::int64_t wall_offset_s_ = 0;
   std::int64_t now_ = 0;

@@ -4,6 +4,7 @@
 extern "C" {
 double hv_page_now();
 void hv_page_local(int* out);
+int hv_page_zone(const char* zone);
 void hv_page_wait(double ms);
 int hv_page_next(int* nums, char* code, int code_len, char* key, int key_len);
 int hv_page_take_resize();
@@ -23,6 +24,7 @@ namespace hv {
 
 double page_now_ms() { return hv_page_now(); }
 void page_local_time(int out[7]) { hv_page_local(out); }
+bool page_use_time_zone(const std::string& zone) { return hv_page_zone(zone.c_str()) != 0; }
 void page_wait(double ms) { hv_page_wait(ms); }
 
 bool page_next_event(PageEvent& e) {

@@ -9,6 +9,9 @@ namespace hv {
 double page_now_ms();
 // Year, month, day, hour, minute, second, millisecond of the local clock.
 void page_local_time(int out[7]);
+// From now on the local clock is that time zone's, as the browser knows it; false
+// (and the clock as it was) when the browser knows no such zone.
+bool page_use_time_zone(const std::string& zone);
 // Gives the thread back to the browser until input arrives, the page resizes, or
 // ms have passed (ms < 0: no time limit; 0: one turn of the event loop).
 void page_wait(double ms);

@@ -5,7 +5,27 @@ mergeInto(LibraryManager.library, {
     var d = new Date();
     var v = [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds(),
              d.getMilliseconds()];
+    // In another zone the date and time of day as the browser's zone data have them.
+    if (Module.hvZone) {
+      var parts = Module.hvZone.formatToParts(d);
+      var names = ['year', 'month', 'day', 'hour', 'minute', 'second'];
+      for (var p = 0; p < parts.length; ++p) {
+        var at = names.indexOf(parts[p].type);
+        if (at >= 0) v[at] = parseInt(parts[p].value, 10) % (at === 3 ? 24 : 100000);
+      }
+    }
     for (var i = 0; i < 7; ++i) HEAP32[(out >> 2) + i] = v[i];
+  },
+  hv_page_zone: function (zone) {
+    try {
+      Module.hvZone = new Intl.DateTimeFormat('en-US', {
+        timeZone: UTF8ToString(zone), hourCycle: 'h23', year: 'numeric', month: 'numeric', day: 'numeric',
+        hour: 'numeric', minute: 'numeric', second: 'numeric'
+      });
+      return 1;
+    } catch (e) {
+      return 0;  // RangeError: a zone the browser does not know
+    }
   },
   // Suspends the program (Asyncify) until the page's wait ends.
   hv_page_wait: function (ms) {

@@ -11,6 +11,9 @@ namespace hv {
 void x_watch_updates(std::shared_ptr<SentUpdates>) {}
 void watch_x_connection(const std::string&, int, void (*)()) {}
 void x_watch_window(SDL_Window*) {}
+bool x_window_exists(unsigned long) { return false; }
+void x_watch_foreign_window(SDL_Window*) {}
+bool x_pointer_motion(const SDL_SysWMmsg*, int&, int&) { return false; }
 void x_note_event(const SDL_SysWMmsg*) {}
 bool x_window_destroyed() { return false; }
 void x_tell_destroyed_window_hidden(SDL_Window*) {}

@@ -148,6 +148,31 @@ void x_watch_window(SDL_Window* window) {
   if (watched != None) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
+bool x_window_exists(unsigned long id) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  // A window that is not there is a BadWindow, which the handler above lets pass.
+  XWindowAttributes a{};
+  const bool there = XGetWindowAttributes(d, static_cast<Window>(id), &a) != 0;
+  XCloseDisplay(d);
+  return there;
+}
+
+void x_watch_foreign_window(SDL_Window* window) {
+  Display* d = nullptr;
+  Window w = None;
+  if (!x_handles(window, d, w)) return;
+  XSelectInput(d, w, StructureNotifyMask | ExposureMask);
+  XFlush(d);
+}
+
+bool x_pointer_motion(const SDL_SysWMmsg* msg, int& x, int& y) {
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != MotionNotify) return false;
+  x = msg->msg.x11.event.xmotion.x_root;
+  y = msg->msg.x11.event.xmotion.y_root;
+  return true;
+}
+
 void x_note_event(const SDL_SysWMmsg* msg) {
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11 || watched == None) return;
   const XEvent& e = msg->msg.x11.event;

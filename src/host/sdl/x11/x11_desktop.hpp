@@ -26,6 +26,13 @@ void x_watch_updates(std::shared_ptr<SentUpdates> updates);
 // destruction by another program is noticed: by the X event that tells, and by the
 // server refusing a request on it (then not fatal).
 void x_watch_window(SDL_Window* window);
+// Whether the X server has a window of that id (false also when not on X11).
+bool x_window_exists(unsigned long id);
+// For a window another program made: its changes of size, its exposures and its end
+// are told to this program too (SDL asks for none of them on such a window).
+void x_watch_foreign_window(SDL_Window* window);
+// For a motion of the pointer: where it went on the screen.
+bool x_pointer_motion(const SDL_SysWMmsg* msg, int& x, int& y);
 // Looks at an X event that SDL passed on (SDL_SYSWMEVENT).
 void x_note_event(const SDL_SysWMmsg* msg);
 // Whether another program destroyed the watched window.
