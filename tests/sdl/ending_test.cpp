@@ -510,17 +510,17 @@ TEST(SdlEnding, UnderALimitTheProgramRunsOrSaysWhatIsShort) {
   }
   // Short of address space the outcome depends on where the libraries land; each run
   // is one the manual lists.
-  for (int run = 0; run < 6; ++run) {
+  for (int step = 0; step < 6; ++step) {
     EnvChanges env = server.env();
     env.emplace_back("SDL_AUDIODRIVER", "dummy");
-    Child horavant({"prlimit", "--as=" + std::to_string((24 + run * 2) << 20), "--", HV_HORAVANT}, env);
+    Child horavant({"prlimit", "--as=" + std::to_string((24 + step * 2) << 20), "--", HV_HORAVANT}, env);
     const auto shown = [&] { return !server.tool({"xdotool", "search", "--name", "^Horavant$"}).empty(); };
     wait_for([&] { return !running(horavant.pid()) || shown(); }, 30);
     const bool window = shown();
     if (window) kill(horavant.pid(), SIGTERM);
     const int status = horavant.wait(10000);
     const std::string err = own_lines(horavant.err());
-    std::printf("address space %d MiB: %s, status %d\n", 24 + run * 2, window ? "a window" : "no window", status);
+    std::printf("address space %d MiB: %s, status %d\n", 24 + step * 2, window ? "a window" : "no window", status);
     if (status == 255) {
       EXPECT_EQ(horavant.out(), "Out of Memory Error\r\n");
     } else if (status == 127) {

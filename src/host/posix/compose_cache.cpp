@@ -55,7 +55,7 @@ bool same_file(const Checked& c, const struct stat& st) {
 // FNV-1a over 8 bytes at a time: enough to tell a damaged copy from the one that was
 // written, at a few hundredths of a millisecond for a table's copy.
 std::uint64_t checksum(const unsigned char* data, std::size_t size) {
-  std::uint64_t h = 0xcbf29ce484222325u;
+  std::uint64_t h = 0xcbf29ce484222325u;  // FNV's offset basis
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word = 0;
@@ -65,6 +65,8 @@ std::uint64_t checksum(const unsigned char* data, std::size_t size) {
   for (; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3u;
   return h;
 }
+
+constexpr std::uint64_t empty_sum = 0xcbf29ce484222325u;  // of no bytes
 
 // The size and sum of a file in the folder, and whether libX11 wrote it to the end:
 // its header (magic "XimC", version 4) gives the size the whole file has. A copy of
@@ -77,7 +79,7 @@ bool look_at(const std::string& path, Seen& seen, bool& whole, struct stat& st) 
     return false;
   }
   seen.size = static_cast<std::uint64_t>(st.st_size);
-  seen.sum = checksum(nullptr, 0);
+  seen.sum = empty_sum;
   whole = false;
   if (st.st_size > 0) {
     void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);

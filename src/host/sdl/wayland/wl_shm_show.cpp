@@ -110,8 +110,8 @@ void WaylandShow::W::format(void* data, wl_shm* /*shm*/, std::uint32_t f) {
 }
 
 WaylandShow::W::~W() {
-  for (auto& b : buffers) drop(*b);
-  for (auto& b : retired) drop(*b);
+  for (const auto& b : buffers) drop(*b);
+  for (const auto& b : retired) drop(*b);
   if (subsurface != nullptr) wl_subsurface_destroy(subsurface);
   if (surface != nullptr) wl_surface_destroy(surface);
   if (backdrop != nullptr) wl_buffer_destroy(backdrop);
@@ -220,10 +220,8 @@ Buffer* WaylandShow::W::take_free() {
   const auto free = [&]() -> Buffer* {
     wl_display_dispatch_queue_pending(display, queue);
     if (shown != nullptr && !shown->busy) return shown;
-    for (auto& b : buffers) {
-      if (!b->busy) return b.get();
-    }
-    return nullptr;
+    const auto idle = std::find_if(buffers.begin(), buffers.end(), [](const auto& b) { return !b->busy; });
+    return idle != buffers.end() ? idle->get() : nullptr;
   };
   if (Buffer* b = free()) return b;
   if (buffers.size() < most_buffers && !buffers.empty()) {
@@ -355,7 +353,7 @@ void WaylandShow::show(std::span<const Rect> rects) {
   w.shown = &b;
   w.drawing = nullptr;
   // Shown in place of those of another size: they can go now.
-  for (auto& old : w.retired) drop(*old);
+  for (const auto& old : w.retired) drop(*old);
   w.retired.clear();
   // Sent, and not waited for. No frame callback either: the picture changes when the
   // program's screen does, a few times a second at most, and each answer would wake
