@@ -3,12 +3,12 @@
 // itself, which runs on the real time, how the window is drawn, and the end where no
 // window surface can be had.
 #include <gtest/gtest.h>
+
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <filesystem>
-
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -165,12 +165,20 @@ TEST(OnWaylandSeat, AKeyboardThatComesLaterTypesOnXWayland) {
     EXPECT_EQ(server.shell_of("Horavant"), c.shell);
     if (c.xwayland) {
       // Keyboards come and go with each key; the key at the title starts the curtain,
-      // and the settings' red lines show.
-      for (int i = 0; i < 5; ++i) server.type({"a"});
+      // and the settings' red lines show. A key that came before the window had the
+      // keyboard is lost, so while the title stands unchanged another one comes.
+      Shot title;
+      ASSERT_TRUE(wait_for([&] {
+        title = server.screenshot();
+        return std::any_of(title.rgb.begin(), title.rgb.end(), [](std::uint32_t p) { return p != 0; });
+      }, 60));
+      int looks = 0;
       EXPECT_TRUE(wait_for([&] {
         const Shot x = server.screenshot();
-        return x.w > 0 && count(x, 350, 7, 24, 126, 360, 139) > 200;
-      }, 60)) << horavant.err();
+        if (x.w > 0 && count(x, 350, 7, 24, 126, 360, 139) > 200) return true;
+        if (looks++ % 20 == 0 && x.rgb == title.rgb) server.type({"a"});
+        return false;
+      }, 90)) << horavant.err();
     }
     kill(horavant.pid(), SIGTERM);
     EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
