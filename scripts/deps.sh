@@ -9,6 +9,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(dpkg-dev file lintian appstream openbox faketime pulseaudio pulseaudio-utils dbus-daemon)
   # A Wayland compositor without X, its screenshots and keys; SDL draws there with Mesa's EGL.
   packages+=(sway grim wtype libegl-mesa0)
+  # The page's test in Firefox (its own WebDriver BiDi agent) and WebKit (MiniBrowser by WebKitWebDriver).
+  packages+=(firefox-esr webkit2gtk-driver)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""End to end in the browser: the page in headless Chromium, worked with keys and
-the mouse, against horavant-sim's shots of the same states, pixel for pixel.
+"""End to end in the browser: the page in headless Chromium, Firefox and WebKit,
+worked with keys and the mouse, against horavant-sim's shots of the same states,
+pixel for pixel.
 
-    web_e2e.py --page build-web --sim build/horavant-sim [--keep DIR]
+    web_e2e.py --page build-web --sim build/horavant-sim [--keep DIR] [--engines LIST]
 
-Each state is compared twice: the picture the program last presented (the page's
-test hook) and the canvas itself, sampled at the centre of each screen pixel.
+The conformance table runs in each engine (engines.py drives them alike); touch,
+the installed app and Chromium's own emulations run in Chromium alone. Each state
+is compared on the picture the program last presented (the page's test hook) and
+the canvas itself, and in the table on the browser's own screenshot too, each
+sampled at the centre of every screen pixel.
 """
 
 import argparse
@@ -16,12 +20,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conformance"))
 import cdp  # noqa: E402
 import conformance  # noqa: E402
+import engines  # noqa: E402
 from page_server import serve  # noqa: E402
 from png_read import read_png  # noqa: E402
 
@@ -40,6 +46,11 @@ def write_ppm(path, width, height, rgb):
     with open(path, "wb") as f:
         f.write(b"P6\n%d %d\n255\n" % (width, height))
         f.write(rgb)
+
+
+def file_name(check):
+    """A check's name as a file's: "webkit: table title" as "webkit-table-title"."""
+    return check.replace(": ", "-").replace(" ", "-")
 
 
 class Sim:
@@ -86,6 +97,15 @@ class Session:
         self.t = 0.5       # time of the next scripted input
         self.failures = []
         self.passed = 0
+        self.prefix = ""          # before the names of the pictures kept
+        self.out = None          # a list: lines kept to be printed at once (a table run beside others)
+        self.screenshots = False  # each picture also as the browser's own screenshot shows it
+
+    def say(self, line):
+        if self.out is None:
+            print(line, flush=True)
+        else:
+            self.out.append(line)
 
     # input, given to both
 
@@ -140,10 +160,10 @@ class Session:
     def fact(self, name, expression, timeout=5):
         try:
             self.b.wait_for(expression, timeout)
-            print(f"ok   {name}")
+            self.say(f"ok   {name}")
             self.passed += 1
         except cdp.CdpError as e:
-            print(f"FAIL {name}: {e}")
+            self.say(f"FAIL {name}: {e}")
             self.failures.append(name)
 
     def settle(self, seconds):
@@ -152,10 +172,14 @@ class Session:
     # comparing
 
     def page_pictures(self):
-        got = self.b.evaluate("[Module.hv.debug.screen(), Module.hv.debug.canvas()]")
+        got = self.b.evaluate("[Module.hv.debug.screen(), Module.hv.debug.canvas(), Module.hv.debug.state(),"
+                              " window.innerWidth]")
         if not got or got[0] is None:
             return None
-        return [(g["width"], g["height"], base64.b64decode(g["rgb"])) for g in got]
+        pictures = [(g["width"], g["height"], base64.b64decode(g["rgb"])) for g in got[:2]]
+        if self.screenshots:
+            pictures.append(screenshot_screen(self.b.screenshot(), got[2], got[3]))
+        return pictures
 
     def check(self, name, expected, mask=None, timeout=30):
         """Waits until the page shows the expected picture; records a failure if it never does."""
@@ -171,7 +195,7 @@ class Session:
                 last = pics
                 diffs = [differing(want, (w, h), p, mask) for p in pics]
                 if all(d == 0 for d in diffs):
-                    print(f"ok   {name}")
+                    self.say(f"ok   {name}")
                     self.passed += 1
                     return True
             if time.monotonic() > deadline:
@@ -179,13 +203,13 @@ class Session:
             time.sleep(0.2)
         what = "nothing shown" if not last else \
             ", ".join(f"{kind}: {differing(want, (w, h), p, mask)} pixels differ"
-                      for kind, p in zip(("presented", "canvas"), last))
-        print(f"FAIL {name}: {what}")
+                      for kind, p in zip(KINDS, last))
+        self.say(f"FAIL {name}: {what}")
         self.failures.append(name)
         if self.keep and last:
             write_ppm(os.path.join(self.keep, f"{name}-expected.ppm"), w, h, want)
-            for kind, p in zip(("presented", "canvas"), last):
-                write_ppm(os.path.join(self.keep, f"{name}-{kind}.ppm"), p[0], p[1], p[2])
+            for kind, p in zip(KINDS, last):
+                write_ppm(os.path.join(self.keep, f"{file_name(name)}-{kind}.ppm"), p[0], p[1], p[2])
         return False
 
     def expect(self, name, wait=1.5):
@@ -205,36 +229,34 @@ PLACED = """
 """
 
 
-def run_table(s, work):
-    """The conformance table on the page, fresh from its start: each row's checks
-    against horavant-sim's pictures and tone."""
+def run_table(s, lines):
+    """The conformance table's plan on the page, fresh from its start, in any engine
+    (s.b is an engines.Driver): each row's checks against horavant-sim's pictures and tone."""
     b = s.b
-    lines = conformance.plan(s.sim.program, os.path.join(work, "table"), start=START)
     row, buttons, size = "", 0, (VIEW_W, VIEW_H)
 
     def result(name, ok, why=""):
         if ok:
-            print(f"ok   table {name}")
+            s.say(f"ok   {s.prefix}table {name}")
             s.passed += 1
         else:
-            print(f"FAIL table {name}: {why}")
-            s.failures.append(f"table {name}")
+            s.say(f"FAIL {s.prefix}table {name}: {why}")
+            s.failures.append(f"{s.prefix}table {name}")
 
     for line in lines:
         verb, *args = line.split()
         if verb == "row":
             row = args[0]
         elif verb == "key":
-            code, key, text, vk = KEYS[args[0]]
-            b.key(code, key, text, windows_code=vk)
+            b.key(args[0])
         elif verb == "mouse":
             x, y = s.page_point(int(args[0]), int(args[1]))
             want = {"left": 1, "right": 2, "none": 0}[args[2]]
-            b.mouse("mouseMoved", x, y, "none", buttons)
+            b.mouse("move", x, y)
             for bit, name in ((1, "left"), (2, "right")):
                 if (want ^ buttons) & bit:
                     buttons ^= bit
-                    b.mouse("mousePressed" if want & bit else "mouseReleased", x, y, name, buttons, 1)
+                    b.mouse("down" if want & bit else "up", x, y, name)
         elif verb == "quick-click":
             # Both in one task of the page, so that the program takes them in one poll.
             x, y = s.page_point(int(args[0]), int(args[1]))
@@ -245,11 +267,10 @@ def run_table(s, work):
                        " return true; })()")
         elif verb == "resize":
             size = (int(args[0]), int(args[1]))
-            b.call("Emulation.setDeviceMetricsOverride",
-                   {"width": size[0], "height": size[1], "deviceScaleFactor": 1, "mobile": False})
+            b.resize(*size)
             b.wait_for(f"Module.hv.debug.state().placed.w === {min(size[0], size[1] * 4 // 3)}", 10)
         elif verb == "picture":
-            s.check(f"table {row}", read_png(args[0]))
+            s.check(f"{s.prefix}table {row}", read_png(args[0]))
         elif verb == "placed":
             w, h, want = read_png(args[0])
             want_w = min(size[0], size[1] * 4 // 3)
@@ -257,7 +278,8 @@ def run_table(s, work):
             deadline = time.monotonic() + 10
             while True:
                 got = s.page_pictures()
-                wrong = [i // 3 for i in corners if not got or got[1][2][i:i + 3] != want[i:i + 3]]
+                wrong = [(kind, i // 3) for i in corners for kind, p in zip(KINDS[1:], (got or [])[1:])
+                         if p[2][i:i + 3] != want[i:i + 3]] if got else ["nothing shown"]
                 bars = b.evaluate(PLACED)
                 ok = not wrong and bars == [size[0], size[1], want_w, want_w * 3 // 4, 0, 0]
                 if ok or time.monotonic() > deadline:
@@ -269,7 +291,7 @@ def run_table(s, work):
             try:
                 b.wait_for(f"(Module.hv.debug.state().cursor !== 'none') === {'true' if want else 'false'}", 10)
                 result(f"{row}", True)
-            except cdp.CdpError:
+            except engines.DriverError:
                 result(row, False, f"the canvas's cursor is {b.evaluate('Module.hv.debug.state().cursor')!r}")
         elif verb == "tick":
             # The tone as the stream sounded it: the pitch horavant-sim gives, up to the
@@ -284,14 +306,63 @@ def run_table(s, work):
                 assert 0 < asked_s <= (max_ms + 20) / 1000, asked_s
                 assert abs(sounded_s - asked_s) < 1.5 / t["rate"], (sounded_s, asked_s)
                 result(f"{row} ({t['hz']:.2f} Hz for {asked_s * 1000:.2f} ms)", True)
-            except (cdp.CdpError, AssertionError) as e:
+            except (engines.DriverError, AssertionError) as e:
                 result(row, False, f"{e} (audio {b.evaluate('Module.hv.debug.audio()')})")
         elif verb == "end":
             try:
                 b.wait_for("Module.hv.debug.state().ended", 10)
                 result(row, True)
-            except cdp.CdpError as e:
+            except engines.DriverError as e:
                 result(row, False, str(e))
+
+
+# What each picture of a check is: the program's presented screen, the canvas, and
+# the browser's own screenshot of the page, each at the centre of every screen pixel.
+KINDS = ("presented", "canvas", "screenshot")
+
+
+def screenshot_screen(shot, state, inner_width):
+    """The screen pixels as the browser's screenshot shows them: each at the centre of
+    its place on the canvas, through the canvas's pixels per CSS pixel and the
+    screenshot's own."""
+    w, h, rgb = shot
+    p, ratio = state["placed"], state["ratio"]
+    scale = w / inner_width
+    out = bytearray(3 * p["sw"] * p["sh"])
+    xs = [min(w - 1, int((p["x"] + (2 * x + 1) * p["w"] // (2 * p["sw"])) / ratio * scale)) for x in range(p["sw"])]
+    i = 0
+    for y in range(p["sh"]):
+        sy = min(h - 1, int((p["y"] + (2 * y + 1) * p["h"] // (2 * p["sh"])) / ratio * scale))
+        row = 3 * sy * w
+        for sx in xs:
+            out[i:i + 3] = rgb[row + 3 * sx:row + 3 * sx + 3]
+            i += 3
+    return p["sw"], p["sh"], bytes(out)
+
+
+def table_in(engine, lines, args, work):
+    """The conformance table in one engine, in a browser of its own, from a server
+    of its own whose page starts its clock at the table's time. Its lines are kept
+    and printed at the end; None when the engine is not installed (said at the end)."""
+    server = serve(os.path.abspath(args.page), head=clock_shift(START_MS))
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    s = Session(None, None, args.keep)
+    s.out, s.screenshots, s.prefix = [], True, f"{engine}: "
+    try:
+        with engines.start(engine, VIEW_W, VIEW_H, os.path.join(args.keep or work, f"{engine}-table.log")) as b:
+            s.b = b
+            b.navigate(url)
+            page_started(b)
+            run_table(s, lines)
+    except engines.Missing as e:
+        s.missing = f"{e} (apt-get install {engines.PACKAGES[engine]})"
+    except engines.DriverError as e:
+        s.say(f"FAIL {engine}: {e}")
+        s.failures.append(f"{engine}")
+    finally:
+        server.shutdown()
+        server.server_close()
+    return s
 
 
 def differing(want, size, got, mask):
@@ -577,6 +648,44 @@ def huge_window(args, work, url):
 
 def run(args, work):
     sim = Sim(os.path.abspath(args.sim), work)
+    # The conformance table in every engine, each in its own thread beside the rest.
+    lines = conformance.plan(sim.program, os.path.join(work, "table"), start=START)
+    tables = {}
+    threads = [threading.Thread(target=lambda e=e: tables.__setitem__(e, table_in(e, lines, args, work)))
+               for e in args.engines]
+    for t in threads:
+        t.start()
+    sessions = []
+    if "chromium" in args.engines and os.access(cdp.CHROMIUM, os.X_OK):
+        sessions = chromium_alone(args, work, sim)
+    for t in threads:
+        t.join()
+    skipped = []
+    for e in args.engines:
+        t = tables[e]
+        print(f"-- the conformance table in {e}")
+        for line in t.out:
+            print(line)
+        if getattr(t, "missing", None):
+            if os.environ.get("CI"):
+                print(f"FAIL {e}: {t.missing}")
+                t.failures.append(e)
+            else:
+                print(f"skip {e}: {t.missing}")
+                skipped.append(e)
+        sessions.append(t)
+    passed = sum(x.passed for x in sessions)
+    failed = sum(len(x.failures) for x in sessions)
+    if skipped:
+        print(f"{passed} passed, {failed} failed, {len(skipped)} skipped")
+    else:
+        print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+def chromium_alone(args, work, sim):
+    """What only Chromium can be asked here: the page's own behaviours, touch, the
+    installed app, a huge window."""
     server = serve(os.path.abspath(args.page))
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     log = os.path.join(args.keep or work, "chromium.log")
@@ -589,11 +698,7 @@ def run(args, work):
         # Headless Chromium grants the screen's wake lock when asked to.
         b.call("Browser.grantPermissions", {"permissions": ["wakeLockScreen"], "origin": url.rsplit("/", 1)[0]},
                session=None)
-        b.navigate(url)
-        b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         s = Session(b, sim, args.keep)
-        run_table(s, work)
-        # Then the page's own behaviours, from its start again.
         b.navigate(url)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         # Listened to after the page: whether the page kept each key from the browser.
@@ -774,10 +879,7 @@ def run(args, work):
                " document.getElementById('ended-text').textContent.includes('Webserver')")
     sessions = [s, phone(args, work, sim, url), app(args, work, sim), huge_window(args, work, url)]
     server.shutdown()
-    passed = sum(x.passed for x in sessions)
-    failed = sum(len(x.failures) for x in sessions)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return sessions
 
 
 def main():
@@ -785,7 +887,13 @@ def main():
     ap.add_argument("--page", required=True, help="the built page's folder (build-web)")
     ap.add_argument("--sim", required=True, help="horavant-sim")
     ap.add_argument("--keep", help="folder for the pictures of failed steps and the browser's log")
+    ap.add_argument("--engines", default=",".join(engines.ENGINES),
+                    help="the engines to run the table in, of chromium,firefox,webkit (all of them); Chromium's"
+                         " own checks run with it. An engine not installed is skipped, under CI (CI set) a failure")
     args = ap.parse_args()
+    args.engines = [e for e in args.engines.split(",") if e]
+    if not args.engines or any(e not in engines.ENGINES for e in args.engines):
+        ap.error(f"--engines takes some of {','.join(engines.ENGINES)}")
     for path, what in ((os.path.join(args.page, "index.html"), "the page"), (args.sim, "horavant-sim")):
         if not os.path.exists(path):
             print(f"{path} is missing ({what}); build it first", file=sys.stderr)
