@@ -623,6 +623,61 @@ def app(args, work, sim):
     return s
 
 
+def lit_box(shot):
+    """The smallest box around the screenshot's pixels that are not black: the picture."""
+    w, h, rgb = shot
+    rows = [y for y in range(h) if rgb[3 * w * y:3 * w * (y + 1)].strip(b"\0")]
+    if not rows:
+        return None
+    left, right = w, -1
+    for y in rows:
+        row = rgb[3 * w * y:3 * w * (y + 1)]
+        left = min(left, (len(row) - len(row.lstrip(b"\0"))) // 3)
+        right = max(right, (len(row.rstrip(b"\0")) - 1) // 3)
+    return left, rows[0], right - left + 1, rows[-1] - rows[0] + 1
+
+
+def resize_before_handover(args, work, sim, url):
+    """Chromium's own --screenshot (virtual time) grows the page to its window right
+    after the load, while the first picture is on the page's own canvas, and shows
+    the page before the program has drawn the new size: the picture keeps 4:3 all the
+    same, and soon is the title as horavant-sim shows it, pixel for pixel."""
+    print("-- a resize before the handover")
+    s = Session(None, sim, args.keep)
+    title = sim.shots([], [1.0])[0]
+    for budget in (300, 1000, 3000):
+        name = f"screenshot-after-{budget}-ms-of-virtual-time"
+        profile = tempfile.mkdtemp(prefix="hv-chromium-")
+        shot = os.path.join(work, f"{name}.png")
+        command = [cdp.CHROMIUM, "--headless", "--disable-gpu", "--no-first-run", "--mute-audio",
+                   f"--user-data-dir={profile}", f"--screenshot={shot}", f"--window-size={VIEW_W},{VIEW_H}",
+                   f"--virtual-time-budget={budget}", url]
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=120)
+        shutil.rmtree(profile, ignore_errors=True)
+        got = read_png(shot)
+        box = lit_box(got)
+        if not box or abs(box[2] * 3 - box[3] * 4) > 4:
+            s.say(f"FAIL {name}-at-4:3: the picture is {box}")
+            s.failures.append(f"{name}-at-4:3")
+            continue
+        s.say(f"ok   {name}-at-4:3 {box}")
+        s.passed += 1
+        if budget < 1000:
+            continue  # the program may not have drawn the new size yet
+        placed = {"x": box[0], "y": box[1], "w": box[2], "h": box[3], "sw": title[0], "sh": title[1]}
+        d = differing(title[2], title[:2], screenshot_screen(got, {"placed": placed, "ratio": 1}, got[0]), None)
+        if d == 0:
+            s.say(f"ok   {name}-is-the-title")
+            s.passed += 1
+        else:
+            s.say(f"FAIL {name}-is-the-title: {d} pixels differ")
+            s.failures.append(f"{name}-is-the-title")
+    return s
+
+
 def huge_window(args, work, url):
     """A window larger than any screen, on a dense screen: the canvas keeps at most
     8192 pixels a side and the browser enlarges it, so the program neither ends nor
@@ -877,7 +932,8 @@ def chromium_alone(args, work, sim):
         b.navigate("file://" + os.path.join(os.path.abspath(args.page), "index.html"))
         s.fact("opened-as-a-file", "!!document.getElementById('ended') && !document.getElementById('ended').hidden &&"
                " document.getElementById('ended-text').textContent.includes('Webserver')")
-    sessions = [s, phone(args, work, sim, url), app(args, work, sim), huge_window(args, work, url)]
+    sessions = [s, resize_before_handover(args, work, sim, url), phone(args, work, sim, url), app(args, work, sim),
+                huge_window(args, work, url)]
     server.shutdown()
     return sessions
 

@@ -17,7 +17,7 @@ Module.hv = (function () {
   const first = offscreen ? document.createElement('canvas') : null;
   const firstContext = first ? first.getContext('2d', { alpha: false }) : null;
   if (first) {
-    first.style.cssText = 'position: fixed; left: 0; top: 0; pointer-events: none';
+    first.style.pointerEvents = 'none';
     first.setAttribute('aria-hidden', 'true');
     canvas.after(first);
   }
@@ -99,11 +99,6 @@ Module.hv = (function () {
     const over = Math.max(1, want[0] / maxSide, want[1] / maxSide);
     const w = Math.min(maxSide, Math.max(1, Math.round(want[0] / over)));
     const h = Math.min(maxSide, Math.max(1, Math.round(want[1] / over)));
-    if (first) {
-      const r = canvas.getBoundingClientRect();
-      first.style.width = r.width + 'px';
-      first.style.height = r.height + 'px';
-    }
     if (surface.width !== w || surface.height !== h) {
       surface.width = w;
       surface.height = h;
