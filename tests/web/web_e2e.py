@@ -479,6 +479,8 @@ def url_options(s, url, shift, dial, mask, begin):
         print("FAIL sleep-is-the-page's-own: the program was given it")
         s.failures.append("sleep-is-the-page's-own")
 
+    sound_hint(s, url)
+
     # Full screen at the first key, since browsers allow it only then.
     b.navigate(url + "?fullscreen")
     page_started(b)
@@ -486,6 +488,29 @@ def url_options(s, url, shift, dial, mask, begin):
     b.key(*KEYS["a"][:3], windows_code=KEYS["a"][3])
     s.fact("fullscreen-at-the-first-key", "!!document.fullscreenElement")
     b.evaluate("document.exitFullscreen().then(() => true)")
+
+
+def sound_hint(s, url):
+    """A sound on from the URL: before any gesture a line beside the picture says that
+    a click turns it on; its click starts the stream, reaches the program as nothing,
+    and the tick sounds."""
+    b = s.b
+    b.navigate(url + "?clock&tick")
+    page_started(b)
+    s.fact("sound-hint-beside-the-picture-before-a-gesture",
+           "(() => { const h = document.getElementById('sound-hint'), c = document.getElementById('screen');"
+           " const a = h.getBoundingClientRect(), p = c.getBoundingClientRect();"
+           " return !h.hidden && a.width > 0 && h.textContent.includes('Klick') && Module.hv.debug.audio() === 'none'"
+           " && (a.left >= p.right || a.top >= p.bottom); })()")
+    inputs = b.evaluate("Module.hv.debug.counts().inputs")
+    x, y = b.evaluate("(() => { const r = document.getElementById('sound-hint').getBoundingClientRect();"
+                      " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    b.click(x, y)
+    s.fact("sound-hint-gone-once-clicked", "document.getElementById('sound-hint').hidden"
+           " && Module.hv.debug.audio() !== 'none'")
+    s.fact("tick-after-the-click-in-a-worklet", "Module.hv.debug.tones().length > 0"
+           " && Module.hv.debug.audioKind() === 'worklet'", timeout=40)
+    s.fact("the-click-reached-the-program-as-nothing", f"Module.hv.debug.counts().inputs === {inputs}")
 
 
 TOUCH_KEYS = ["F1", "Left", "Right", "Up", "Down", "Enter", "Esc"]
@@ -637,25 +662,27 @@ def lit_box(shot):
     return left, rows[0], right - left + 1, rows[-1] - rows[0] + 1
 
 
-def resize_before_handover(args, work, sim, url):
+def resize_before_handover(args, work, sim):
     """Chromium's own --screenshot (virtual time) grows the page to its window right
     after the load, while the first picture is on the page's own canvas, and shows
     the page before the program has drawn the new size: the picture keeps 4:3 all the
     same, and soon is the title as horavant-sim shows it, pixel for pixel."""
     print("-- a resize before the handover")
+    server = serve(os.path.abspath(args.page), head=clock_shift(START_MS))
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     s = Session(None, sim, args.keep)
     title = sim.shots([], [1.0])[0]
     for budget in (300, 1000, 3000):
         name = f"screenshot-after-{budget}-ms-of-virtual-time"
         profile = tempfile.mkdtemp(prefix="hv-chromium-")
-        shot = os.path.join(work, f"{name}.png")
+        shot = os.path.join(args.keep or work, f"{name}.png")
         command = [cdp.CHROMIUM, "--headless", "--disable-gpu", "--no-first-run", "--mute-audio",
                    f"--user-data-dir={profile}", f"--screenshot={shot}", f"--window-size={VIEW_W},{VIEW_H}",
                    f"--virtual-time-budget={budget}", url]
         if os.geteuid() == 0:
             command.insert(1, "--no-sandbox")
         subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=120)
+                       env=dict(os.environ, TZ="UTC"), timeout=120)
         shutil.rmtree(profile, ignore_errors=True)
         got = read_png(shot)
         box = lit_box(got)
@@ -665,8 +692,8 @@ def resize_before_handover(args, work, sim, url):
             continue
         s.say(f"ok   {name}-at-4:3 {box}")
         s.passed += 1
-        if budget < 1000:
-            continue  # the program may not have drawn the new size yet
+        if box[2:] != (VIEW_W, VIEW_H):
+            continue  # the bitmap of the size before, not yet drawn again: its shape is all there is to see
         placed = {"x": box[0], "y": box[1], "w": box[2], "h": box[3], "sw": title[0], "sh": title[1]}
         d = differing(title[2], title[:2], screenshot_screen(got, {"placed": placed, "ratio": 1}, got[0]), None)
         if d == 0:
@@ -675,6 +702,8 @@ def resize_before_handover(args, work, sim, url):
         else:
             s.say(f"FAIL {name}-is-the-title: {d} pixels differ")
             s.failures.append(f"{name}-is-the-title")
+    server.shutdown()
+    server.server_close()
     return s
 
 
@@ -761,6 +790,7 @@ def chromium_alone(args, work, sim):
                    " (e) => window.hvKeys.push([e.code, e.defaultPrevented])); true")
 
         title = sim.shots([], [1.0])[0]
+        s.fact("no-sound-hint-without-a-sound-option", "document.getElementById('sound-hint').hidden")
         # Without touch the touch keys' row is not shown and the canvas has the whole page.
         s.fact("no-touch-keys-without-touch", "getComputedStyle(document.getElementById('keys')).display === 'none'"
                f" && document.getElementById('screen').getBoundingClientRect().height === {VIEW_H}")
@@ -932,7 +962,7 @@ def chromium_alone(args, work, sim):
         b.navigate("file://" + os.path.join(os.path.abspath(args.page), "index.html"))
         s.fact("opened-as-a-file", "!!document.getElementById('ended') && !document.getElementById('ended').hidden &&"
                " document.getElementById('ended-text').textContent.includes('Webserver')")
-    sessions = [s, resize_before_handover(args, work, sim, url), phone(args, work, sim, url), app(args, work, sim),
+    sessions = [s, resize_before_handover(args, work, sim), phone(args, work, sim, url), app(args, work, sim),
                 huge_window(args, work, url)]
     server.shutdown()
     return sessions

@@ -30,7 +30,7 @@ Module.hv = (function () {
   let ended = false;
   const printed = [];
   // For the bench: how often the program woke and what it drew.
-  const counts = { waits: 0, blits: 0, pixels: 0, wakeLocks: 0 };
+  const counts = { waits: 0, blits: 0, pixels: 0, wakeLocks: 0, inputs: 0 };
 
   // "Out of Memory Error" ends its line with CR LF, as DOS did; the page shows no CR.
   Module.print = (text) => {
@@ -81,6 +81,7 @@ Module.hv = (function () {
   }
   function push(e) {
     if (ended) return;
+    counts.inputs++;
     queue.push(e);
     wakeNow();
   }
@@ -201,10 +202,53 @@ Module.hv = (function () {
 
   // The speaker: one stream, rendered by the program's square wave when the
   // browser asks for samples. Browsers start audio only after a key or a click.
+  // An AudioWorklet plays it where there is one: its thread asks the page for
+  // blocks, the program renders them here (as a script processor's callback did).
+  const worklet = `
+    class HvSpeaker extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.blocks = [];
+        this.at = 0;
+        this.queued = 0;
+        this.asked = 0;
+        this.port.onmessage = (e) => {
+          this.blocks.push(e.data);
+          this.queued += e.data.length;
+          this.asked -= e.data.length;
+        };
+      }
+      process(inputs, outputs) {
+        const out = outputs[0][0];
+        let i = 0;
+        while (i < out.length && this.blocks.length) {
+          const b = this.blocks[0];
+          const n = Math.min(out.length - i, b.length - this.at);
+          out.set(b.subarray(this.at, this.at + n), i);
+          i += n;
+          this.at += n;
+          this.queued -= n;
+          if (this.at === b.length) {
+            this.blocks.shift();
+            this.at = 0;
+          }
+        }
+        out.fill(0, i);
+        // At most 2048 frames ahead (46 ms at 44.1 kHz), within the program's latency.
+        while (this.queued + this.asked < 1536) {
+          this.port.postMessage(512);
+          this.asked += 512;
+        }
+        return true;
+      }
+    }
+    registerProcessor('hv-speaker', HvSpeaker);`;
   const audio = {
     ctx: null,
     node: null,
     wanted: false,
+    // The program has a sound to give, or the URL turned one on.
+    asked: params.has('tick') || params.has('chime'),
     allow() {
       if (!this.ctx) {
         const Ctx = window.AudioContext || window.webkitAudioContext;
@@ -214,21 +258,47 @@ Module.hv = (function () {
         } catch (err) {
           return;
         }
+        this.ctx.addEventListener('statechange', soundHint);
+        if (this.ctx.audioWorklet && typeof AudioWorkletNode === 'function' && location.protocol !== 'file:') {
+          const url = URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' }));
+          this.ctx.audioWorklet.addModule(url).then(() => this.playBy('worklet'), () => this.playBy('script'));
+        } else {
+          this.playBy('script');
+        }
+        if (!this.wanted) this.ctx.suspend();
+        soundHint();
+      }
+      if (this.wanted && this.ctx.state !== 'running') this.ctx.resume();
+    },
+    playBy(kind) {
+      if (kind === 'worklet') {
+        this.node = new AudioWorkletNode(this.ctx, 'hv-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
+        const port = this.node.port;
+        port.onmessage = (e) => {
+          const n = e.data;
+          const ptr = Module._hv_web_fill(n) >> 2;
+          const block = HEAPF32.slice(ptr, ptr + n);
+          port.postMessage(block, [block.buffer]);
+        };
+      } else {
         this.node = this.ctx.createScriptProcessor(1024, 0, 1);
         this.node.onaudioprocess = (ev) => {
           const out = ev.outputBuffer.getChannelData(0);
           const ptr = Module._hv_web_fill(out.length) >> 2;
           out.set(HEAPF32.subarray(ptr, ptr + out.length));
         };
-        this.node.connect(this.ctx.destination);
-        if (!this.wanted) this.ctx.suspend();
       }
-      if (this.wanted && this.ctx.state !== 'running') this.ctx.resume();
+      this.kind = kind;
+      this.node.connect(this.ctx.destination);
     },
     // The stream's sample rate, or 0 while the page may not sound yet.
     open() {
       this.wanted = true;
-      if (!this.ctx) return 0;
+      if (!this.ctx) {
+        this.asked = true;
+        soundHint();
+        return 0;
+      }
       if (this.ctx.state !== 'running') this.ctx.resume();
       return this.ctx.sampleRate;
     },
@@ -237,6 +307,27 @@ Module.hv = (function () {
       if (this.ctx && this.ctx.state === 'running') this.ctx.suspend();
     },
   };
+
+  // Until a click or a tap has let the page sound, a line beside the picture says
+  // so where a sound is wanted; its click turns the sound on and reaches nothing else.
+  const hint = document.getElementById('sound-hint');
+  function soundHint() {
+    const show = audio.asked && !audio.ctx && !ended;
+    if (hint.hidden === show) hint.hidden = !show;
+  }
+  hint.addEventListener('click', (e) => {
+    e.stopPropagation();
+    audio.allow();
+    // Running once in answer to the click, the stream may run again whenever asked.
+    if (audio.ctx && audio.ctx.state !== 'running') {
+      audio.ctx.resume().then(() => { if (!audio.wanted) audio.ctx.suspend(); }, () => {});
+    }
+    canvas.focus();
+  });
+  for (const kind of ['mousedown', 'mouseup', 'mousemove', 'touchstart']) {
+    document.getElementById('lines').addEventListener(kind, (e) => e.stopPropagation());
+  }
+  soundHint();
 
   // The running clock keeps the screen on while the page is visible; the browser lets
   // the lock go when the page is hidden, so it is taken again when it shows.
@@ -277,6 +368,7 @@ Module.hv = (function () {
     document.getElementById('again').focus();
     canvas.style.cursor = 'default';
     audio.close();
+    soundHint();
   }
   // The module could not load or stopped in a way the program does not know.
   Module.onAbort = (what) => stop('Horavant konnte nicht laufen: ' + what);
@@ -403,6 +495,8 @@ Module.hv = (function () {
       // All of the canvas's pixels (the page's own canvas, or the offscreen one it shows).
       image() { return targets[0].getImageData(0, 0, surface.width, surface.height); },
       audio() { return audio.ctx ? audio.ctx.state : 'none'; },
+      // How the stream is played: 'worklet', 'script', or none yet.
+      audioKind() { return audio.kind || 'none'; },
       screen() {
         return screenRgb((x, y, rgb, i) => {
           const c = HEAPU8[placed.shownPtr + y * placed.sw + x] & 15;
