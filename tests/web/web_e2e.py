@@ -551,6 +551,9 @@ def phone(args, work, sim, url):
         else:
             print(f"FAIL touch-keys-below-the-picture: {row}")
             s.failures.append("touch-keys-below-the-picture")
+        s.fact("turn-line-under-the-picture-upright",
+               "(() => { const t = document.getElementById('turn-hint').getBoundingClientRect();"
+               " return t.height > 0 && t.top >= document.getElementById('screen').getBoundingClientRect().bottom; })()")
         s.tap_key("Enter")
         s.settle(11)
         s.expect("phone-settings-panel")
@@ -570,6 +573,15 @@ def phone(args, work, sim, url):
         if loose != "screen":
             print(f"FAIL taps-leave-the-focus-on-the-canvas: {loose}")
             s.failures.append("taps-leave-the-focus-on-the-canvas")
+        # A touch key held repeats its key, as a held key does, until it is let go.
+        x, y = b.evaluate("(() => { const r = document.querySelector('#keys button[aria-label=\"Down\"]')"
+                          ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        before = b.evaluate("Module.hv.debug.counts().inputs")
+        b.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        s.fact("held-touch-key-repeats", f"Module.hv.debug.counts().inputs >= {before + 4}"
+               " && Module.hv.debug.counts().heldKey === 'ArrowDown'", timeout=10)
+        b.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        s.fact("let-go-touch-key-stops", "Module.hv.debug.counts().heldKey === ''")
     return s
 
 
@@ -791,6 +803,7 @@ def chromium_alone(args, work, sim):
 
         title = sim.shots([], [1.0])[0]
         s.fact("no-sound-hint-without-a-sound-option", "document.getElementById('sound-hint').hidden")
+        s.fact("no-turn-line-on-a-wide-screen", "document.getElementById('turn-hint').getClientRects().length === 0")
         # Without touch the touch keys' row is not shown and the canvas has the whole page.
         s.fact("no-touch-keys-without-touch", "getComputedStyle(document.getElementById('keys')).display === 'none'"
                f" && document.getElementById('screen').getBoundingClientRect().height === {VIEW_H}")

@@ -30,7 +30,7 @@ Module.hv = (function () {
   let ended = false;
   const printed = [];
   // For the bench: how often the program woke and what it drew.
-  const counts = { waits: 0, blits: 0, pixels: 0, wakeLocks: 0, inputs: 0 };
+  const counts = { waits: 0, blits: 0, pixels: 0, wakeLocks: 0, inputs: 0, heldKey: '' };
 
   // "Out of Memory Error" ends its line with CR LF, as DOS did; the page shows no CR.
   Module.print = (text) => {
@@ -129,7 +129,20 @@ Module.hv = (function () {
   function firstInput() {
     if (!fullAtFirstInput) return;
     fullAtFirstInput = false;
-    if (!document.fullscreenElement) toggleFullScreen();
+    if (!document.fullscreenElement) {
+      toggleFullScreen();
+      lockLandscape();
+    }
+  }
+  // A phone in full screen turns the picture sideways where the browser lets it.
+  function lockLandscape() {
+    const done = () => {};
+    document.addEventListener('fullscreenchange', function once() {
+      document.removeEventListener('fullscreenchange', once);
+      if (document.fullscreenElement && screen.orientation && screen.orientation.lock) {
+        screen.orientation.lock('landscape').catch(done);
+      }
+    });
   }
 
   // The browser keeps its own shortcuts (Ctrl+R, Alt+Left, F5, F12 ...); every other
@@ -168,14 +181,48 @@ Module.hv = (function () {
       if (kind === 'mousedown') e.preventDefault();
     });
   }
-  keys.addEventListener('click', (e) => {
-    const button = e.target.closest('button');
-    if (!button) return;
+  touchKeyRepeat(keys, (code) => {
     audio.allow();
     firstInput();
-    const code = button.dataset.code;
     push({ kind: 1, code: code, key: code, x: 0, y: 0, buttons: 0, mods: 0 });
   });
+
+  // A touch key held gives its key again and again, as a held key does on the
+  // desktop: after the X server's default delay, at its default rate.
+  function touchKeyRepeat(row, press) {
+    const delayMs = 660;
+    const everyMs = 40;
+    let timer = 0;
+    let held = null;
+    const release = () => {
+      clearTimeout(timer);
+      held = null;
+      counts.heldKey = '';
+    };
+    row.addEventListener('pointerdown', (e) => {
+      const button = e.target.closest('button');
+      if (!button || held) return;
+      held = button;
+      counts.heldKey = button.dataset.code;
+      press(button.dataset.code);
+      const again = (ms) => {
+        timer = setTimeout(() => {
+          if (held !== button || ended) return;
+          press(button.dataset.code);
+          again(everyMs);
+        }, ms);
+      };
+      again(delayMs);
+    });
+    for (const kind of ['pointerup', 'pointercancel']) row.addEventListener(kind, release);
+    row.addEventListener('pointerout', (e) => { if (held && e.target === held) release(); });
+    window.addEventListener('blur', release);
+    // A button pressed otherwise than by a pointer (a screen reader, say) is one press.
+    row.addEventListener('click', (e) => {
+      const button = e.target.closest('button');
+      if (button && e.detail === 0 && !held) press(button.dataset.code);
+    });
+  }
 
   let buttons = 0;
   function mouse(e, kind) {
