@@ -15,7 +15,6 @@ import base64
 import http.client
 import json
 import os
-import random
 import shutil
 import signal
 import socket

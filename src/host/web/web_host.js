@@ -282,8 +282,9 @@ Module.hv = (function () {
         }
         out.fill(0, i);
         // At most 2048 frames ahead (46 ms at 44.1 kHz), within the program's latency.
+        // Each ask says where its block will play, on the context's frames.
         while (this.queued + this.asked < 1536) {
-          this.port.postMessage(512);
+          this.port.postMessage([512, currentFrame + out.length + this.queued + this.asked]);
           this.asked += 512;
         }
         return true;
@@ -322,8 +323,8 @@ Module.hv = (function () {
         this.node = new AudioWorkletNode(this.ctx, 'hv-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
         const port = this.node.port;
         port.onmessage = (e) => {
-          const n = e.data;
-          const ptr = Module._hv_web_fill(n) >> 2;
+          const n = e.data[0];
+          const ptr = this.fill(n, e.data[1] / this.ctx.sampleRate) >> 2;
           const block = HEAPF32.slice(ptr, ptr + n);
           port.postMessage(block, [block.buffer]);
         };
@@ -331,16 +332,36 @@ Module.hv = (function () {
         this.node = this.ctx.createScriptProcessor(1024, 0, 1);
         this.node.onaudioprocess = (ev) => {
           const out = ev.outputBuffer.getChannelData(0);
-          const ptr = Module._hv_web_fill(out.length) >> 2;
+          const ptr = this.fill(out.length, ev.playbackTime) >> 2;
           out.set(HEAPF32.subarray(ptr, ptr + out.length));
         };
       }
       this.kind = kind;
       this.node.connect(this.ctx.destination);
     },
+    // The program's next n samples, which play at the context's time playsAt; kept
+    // for the bench, which tells each tone's delay from its switch to its sound.
+    filled: 0,
+    fills: [],
+    fill(n, playsAt) {
+      this.fills.push({ frame: this.filled, at: playsAt });
+      if (this.fills.length > 64) this.fills.shift();
+      this.filled += n;
+      return Module._hv_web_fill(n);
+    },
+    // Where the stream's frame sounds, in performance.now() milliseconds.
+    soundsAt(frame) {
+      const f = this.fills.filter((x) => x.frame <= frame).pop();
+      if (!f || !this.ctx.getOutputTimestamp) return null;
+      const ts = this.ctx.getOutputTimestamp();
+      return ts.performanceTime + (f.at + (frame - f.frame) / this.ctx.sampleRate - ts.contextTime) * 1000;
+    },
     // The stream's sample rate, or 0 while the page may not sound yet.
     open() {
       this.wanted = true;
+      // Each opening is a new stream, its frames counted from its first fill.
+      this.filled = 0;
+      this.fills = [];
       if (!this.ctx) {
         this.asked = true;
         soundHint();
@@ -516,6 +537,8 @@ Module.hv = (function () {
     },
     audio: audio,
     tone(t) {
+      // Reported from within the fill that placed its end, while that fill is known.
+      if (audio.ctx) t.soundMs = audio.soundsAt(t.onFrame);
       tones.push(t);
       if (tones.length > 200) tones.shift();
     },
