@@ -490,6 +490,24 @@ def url_options(s, url, shift, dial, mask, begin):
     b.evaluate("document.exitFullscreen().then(() => true)")
 
 
+def page_help(s):
+    """In the settings panel, where the program takes no ?, the ? key opens the page's
+    help, which lists the keys and the URL options in German and English; Esc closes
+    it, and neither key reaches the program (the pictures after it are horavant-sim's)."""
+    b = s.b
+    inputs = b.evaluate("Module.hv.debug.counts().inputs")
+    b.key("Slash", "?", "?", modifiers=8, windows_code=191)
+    s.fact("help-opens-by-?", "(() => { const h = document.getElementById('help'); return !h.hidden"
+           " && ['F1', 'Esc', 'Vollbild', 'full screen', 'clock', 'chime', 'sleep'].every((w) => h.textContent.includes(w))"
+           " && h.contains(document.activeElement); })()")
+    b.key("Escape", "Escape", windows_code=27)
+    s.fact("help-closes-by-Esc", "document.getElementById('help').hidden && document.activeElement.id === 'screen'")
+    s.fact("help-keys-reach-the-program-as-nothing", f"Module.hv.debug.counts().inputs === {inputs}")
+    s.fact("help-button-seen-only-with-the-focus", "(() => { const r = document.getElementById('help-button')"
+           ".getBoundingClientRect(); const c = getComputedStyle(document.getElementById('help-button')).clipPath;"
+           " return c !== 'none' && c !== ''; })()")
+
+
 def sound_hint(s, url):
     """A sound on from the URL: before any gesture a line beside the picture says that
     a click turns it on; its click starts the stream, reaches the program as nothing,
@@ -539,12 +557,13 @@ def phone(args, work, sim, url):
         # The row: real buttons named as the keys, below the picture, which keeps 4:3.
         row = b.evaluate("(() => { const c = document.getElementById('screen').getBoundingClientRect();"
                          " const p = Module.hv.debug.state().placed;"
-                         " return { labels: [...document.querySelectorAll('#keys button')].map((e) => e.tagName"
+                         " return { labels: [...document.querySelectorAll('#keys [data-code]')].map((e) => e.tagName"
                          " === 'BUTTON' ? e.getAttribute('aria-label') : e.tagName),"
                          " below: [...document.querySelectorAll('#keys button')].every((e) =>"
                          " e.getBoundingClientRect().top >= c.bottom && e.getBoundingClientRect().height > 0),"
                          " picture: [p.w, p.h, Module.hv.size()[0]] }; })()")
         w, h, canvas_w = row["picture"]
+        s.fact("help-key-in-the-touch-row", "!!document.querySelector('#keys button.help-open')")
         if row["labels"] == TOUCH_KEYS and row["below"] and w == canvas_w and abs(w * 3 - h * 4) <= 4:
             print(f"ok   touch-keys-below-the-picture ({w} x {h} of the device's pixels)")
             s.passed += 1
@@ -816,6 +835,7 @@ def chromium_alone(args, work, sim):
         s.key("a")
         s.settle(11)
         s.expect("settings-panel")
+        page_help(s)
 
         s.key("F1")
         s.expect("open-list")

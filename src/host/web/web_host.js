@@ -82,6 +82,7 @@ Module.hv = (function () {
   function push(e) {
     if (ended) return;
     counts.inputs++;
+    if (e.kind === 1) help.given();
     queue.push(e);
     wakeNow();
   }
@@ -152,6 +153,7 @@ Module.hv = (function () {
   }
 
   document.addEventListener('keydown', (e) => {
+    if (help.keydown(e)) return;
     audio.allow();
     if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
       e.preventDefault();
@@ -200,7 +202,7 @@ Module.hv = (function () {
       counts.heldKey = '';
     };
     row.addEventListener('pointerdown', (e) => {
-      const button = e.target.closest('button');
+      const button = e.target.closest('button[data-code]');
       if (!button || held) return;
       held = button;
       counts.heldKey = button.dataset.code;
@@ -219,10 +221,67 @@ Module.hv = (function () {
     window.addEventListener('blur', release);
     // A button pressed otherwise than by a pointer (a screen reader, say) is one press.
     row.addEventListener('click', (e) => {
-      const button = e.target.closest('button');
+      const button = e.target.closest('button[data-code]');
       if (button && e.detail === 0 && !held) press(button.dataset.code);
     });
   }
+
+  // The page's help: the keys and the URL options. It opens by its button or by the
+  // ? key where the program takes no key (not on the title screen, which any key
+  // closes, nor in the clock, which any key restarts); while open, no key reaches
+  // the program, and Esc closes it.
+  const help = (function () {
+    const box = document.getElementById('help');
+    let titleShows = !params.has('clock');
+    let clockShowed = false;
+    let before = null;
+    function open() {
+      if (!box.hidden) return;
+      before = document.activeElement;
+      box.hidden = false;
+      document.getElementById('help-close').focus();
+    }
+    function close() {
+      box.hidden = true;
+      (before && before.isConnected ? before : canvas).focus();
+    }
+    for (const b of document.querySelectorAll('.help-open')) {
+      b.addEventListener('click', (e) => {
+        e.stopPropagation();
+        open();
+      });
+    }
+    document.getElementById('help-close').addEventListener('click', close);
+    for (const kind of ['mousedown', 'mouseup', 'mousemove', 'touchstart', 'pointerdown']) {
+      box.addEventListener(kind, (e) => e.stopPropagation());
+    }
+    return {
+      // The screen as the page can tell: the title until its first key, the clock
+      // by its 480 lines; a key in the clock restarts at the title.
+      shown(clock) {
+        if (clockShowed && !clock && !params.has('clock')) titleShows = true;
+        clockShowed = clock;
+      },
+      // True when the key was the help's own.
+      keydown(e) {
+        if (!box.hidden) {
+          if (e.key === 'Escape') {
+            e.preventDefault();
+            close();
+          }
+          return true;
+        }
+        if (e.key === '?' && !e.ctrlKey && !e.altKey && !e.metaKey && !titleShows && !clockShowed && !ended) {
+          e.preventDefault();
+          open();
+          return true;
+        }
+        return false;
+      },
+      // A key has gone to the program: the title screen, if shown, closes.
+      given() { titleShows = false; },
+    };
+  })();
 
   let buttons = 0;
   function mouse(e, kind) {
@@ -281,11 +340,12 @@ Module.hv = (function () {
           }
         }
         out.fill(0, i);
-        // At most 2048 frames ahead (46 ms at 44.1 kHz), within the program's latency.
+        // At most 2048 frames ahead (46 ms at 44.1 kHz), within the program's latency,
+        // in blocks as large as the script processor's, so the page wakes as often.
         // Each ask says where its block will play, on the context's frames.
-        while (this.queued + this.asked < 1536) {
-          this.port.postMessage([512, currentFrame + out.length + this.queued + this.asked]);
-          this.asked += 512;
+        while (this.queued + this.asked < 1024) {
+          this.port.postMessage([1024, currentFrame + out.length + this.queued + this.asked]);
+          this.asked += 1024;
         }
         return true;
       }
@@ -533,6 +593,7 @@ Module.hv = (function () {
       palette = HEAPU8.slice(palettePtr, palettePtr + 48);
       // The clock is the program's only screen of 480 lines.
       clockShows = sh === 480;
+      help.shown(clockShows);
       holdScreen();
     },
     audio: audio,
