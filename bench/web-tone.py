@@ -7,7 +7,11 @@ Loads build-web/ (scripts/web.sh) with the clock a moment before a full hour,
 reports them: when the program switched each on (performance.now()), the frame of
 the stream it landed on, and when that frame reaches the output (the context's
 output timestamp at the time its block was asked for). The delay is the second
-less the first; the program asks for 50 ms. Lengths and gaps are the e2e test's.
+less the first; the program asks for 50 ms, and the output adds its own latency.
+Lengths and gaps are the e2e test's. Only Chromium's output timestamp is worth
+reading here: Firefox's figures hold the buffer of the PulseAudio null sink it plays
+to (over a second), and WebKitGTK's output timestamp does not advance (its figures
+grow along the chime), so there only the likeness of the two ways counts.
 
 Usage: bench/web-tone.py [--page build-web] [--loads 3] [--engines chromium,firefox,webkit]
 """

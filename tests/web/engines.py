@@ -274,12 +274,11 @@ class Firefox(Driver):
             raise Missing(f"{FIREFOX} is missing")
         self.profile = tempfile.mkdtemp(prefix="hv-firefox-")
         prefs = {
-            # Sound without a gesture, as Chromium's --autoplay-policy, and no audio device needed.
+            # Sound without a gesture, as Chromium's --autoplay-policy.
             "media.autoplay.default": 0, "media.autoplay.blocking_policy": 0,
             "browser.shell.checkDefaultBrowser": False, "datareporting.policy.dataSubmissionEnabled": False,
             "toolkit.telemetry.reportingpolicy.firstRun": False, "app.update.disabledForTesting": True,
             "browser.aboutwelcome.enabled": False, "browser.startup.homepage_override.mstone": "ignore",
-            "dom.screenwakelock.enabled": True, "full-screen-api.allow-trusted-requests-only": False,
         }
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             for k, v in prefs.items():
