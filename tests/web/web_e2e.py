@@ -574,6 +574,8 @@ def phone(args, work, sim, url):
                "(() => { const t = document.getElementById('turn-hint').getBoundingClientRect();"
                " return t.height > 0 && t.top >= document.getElementById('screen').getBoundingClientRect().bottom; })()")
         s.tap_key("Enter")
+        # A finger's lifting is the gesture that lets the page sound.
+        s.fact("a-tap-on-a-touch-key-lets-the-page-sound", "Module.hv.debug.audio() !== 'none'")
         s.settle(11)
         s.expect("phone-settings-panel")
         s.tap_key("F1")
@@ -601,6 +603,21 @@ def phone(args, work, sim, url):
                " && Module.hv.debug.counts().heldKey === 'ArrowDown'", timeout=10)
         b.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
         s.fact("let-go-touch-key-stops", "Module.hv.debug.counts().heldKey === ''")
+
+        # ?fullscreen at the first tap asks for landscape too; headless Chromium
+        # refuses, and the page works on.
+        b.navigate(url + "?fullscreen")
+        page_started(b)
+        b.evaluate("window.hvLock = []; const lock = screen.orientation.lock.bind(screen.orientation);"
+                   " screen.orientation.lock = (o) => { hvLock.push(o); return lock(o).catch((e) => {"
+                   " hvLock.push(e.name); throw e; }); }; true")
+        s.tap_at(x, y)
+        s.fact("fullscreen-asks-for-landscape", "!!document.fullscreenElement && hvLock[0] === 'landscape'"
+               " && hvLock.length === 2 && !Module.hv.debug.state().ended")
+        errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
+        if errors:
+            print("FAIL phone page errors:", errors[:3])
+            s.failures.append("phone page errors")
     return s
 
 

@@ -183,15 +183,16 @@ Module.hv = (function () {
       if (kind === 'mousedown') e.preventDefault();
     });
   }
-  touchKeyRepeat(keys, (code) => {
+  touchKeyRepeat(keys, (code) => push({ kind: 1, code: code, key: code, x: 0, y: 0, buttons: 0, mods: 0 }), () => {
     audio.allow();
     firstInput();
-    push({ kind: 1, code: code, key: code, x: 0, y: 0, buttons: 0, mods: 0 });
   });
 
   // A touch key held gives its key again and again, as a held key does on the
-  // desktop: after the X server's default delay, at its default rate.
-  function touchKeyRepeat(row, press) {
+  // desktop: after the X server's default delay, at its default rate. The key goes
+  // at the press; what needs a gesture (sound, full screen) waits for the moment the
+  // browser counts as one: a finger's lifting, a mouse button's press.
+  function touchKeyRepeat(row, press, gesture) {
     const delayMs = 660;
     const everyMs = 40;
     let timer = 0;
@@ -206,6 +207,7 @@ Module.hv = (function () {
       if (!button || held) return;
       held = button;
       counts.heldKey = button.dataset.code;
+      if (e.pointerType === 'mouse') gesture();
       press(button.dataset.code);
       const again = (ms) => {
         timer = setTimeout(() => {
@@ -216,13 +218,20 @@ Module.hv = (function () {
       };
       again(delayMs);
     });
-    for (const kind of ['pointerup', 'pointercancel']) row.addEventListener(kind, release);
+    row.addEventListener('pointerup', (e) => {
+      if (e.pointerType !== 'mouse' && held) gesture();
+      release();
+    });
+    row.addEventListener('pointercancel', release);
     row.addEventListener('pointerout', (e) => { if (held && e.target === held) release(); });
     window.addEventListener('blur', release);
     // A button pressed otherwise than by a pointer (a screen reader, say) is one press.
     row.addEventListener('click', (e) => {
       const button = e.target.closest('button[data-code]');
-      if (button && e.detail === 0 && !held) press(button.dataset.code);
+      if (button && e.detail === 0 && !held) {
+        gesture();
+        press(button.dataset.code);
+      }
     });
   }
 
