@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # CI: the page built as scripts/web.sh builds it on a fresh machine, then its
-# end-to-end test in Debian's headless Chromium against horavant-sim.
+# end-to-end test against horavant-sim in Debian's headless Chromium, Firefox ESR
+# and WebKit (MiniBrowser through WebKitWebDriver, on an Xvfb of its own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-if [[ $(id -u) -eq 0 ]] && ! dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed"; then
+missing=()
+for p in chromium firefox-esr webkit2gtk-driver xvfb pulseaudio; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [[ $(id -u) -eq 0 ]] && ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends chromium
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 scripts/web.sh
 cmake --build build -j"$(($(nproc) > 8 ? 8 : $(nproc)))" --target horavant-sim >/dev/null

@@ -13,6 +13,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xwayland)
   # Two monitors on X11 (Xvfb offers SDL one): the X.Org server's dummy driver and xrandr.
   packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+  # The page's test in Firefox (its own WebDriver BiDi agent) and WebKit (MiniBrowser by WebKitWebDriver).
+  packages+=(firefox-esr webkit2gtk-driver)
 fi
 missing=()
 for p in "${packages[@]}"; do

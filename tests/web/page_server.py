@@ -1,15 +1,27 @@
 """The page served from its folder on a free port of 127.0.0.1, quietly, in a thread.
 With server.offline set, it answers nothing: the connection closes, as a network
-that has gone away would."""
+that has gone away would. With head, the page's index.html carries that script first in its head, for an
+engine that cannot run a script of its own before the page's."""
 import functools
 import http.server
 import threading
 
 
-def serve(folder):
+def serve(folder, head=None):
     class Quiet(http.server.SimpleHTTPRequestHandler):
         extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                               **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
+
+        def do_GET(self):
+            if head is None or self.path.split("?", 1)[0] not in ("/", "/index.html"):
+                return super().do_GET()
+            with open(self.translate_path("/index.html"), "rb") as f:
+                page = f.read().replace(b"<head>", b"<head>\n<script>" + head.encode() + b"</script>", 1)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
 
         def log_message(self, *args):
             pass

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""End to end in the browser: the page in headless Chromium, worked with keys and
-the mouse, against horavant-sim's shots of the same states, pixel for pixel.
+"""End to end in the browser: the page in headless Chromium, Firefox and WebKit,
+worked with keys and the mouse, against horavant-sim's shots of the same states,
+pixel for pixel.
 
-    web_e2e.py --page build-web --sim build/horavant-sim [--keep DIR]
+    web_e2e.py --page build-web --sim build/horavant-sim [--keep DIR] [--engines LIST]
 
-Each state is compared twice: the picture the program last presented (the page's
-test hook) and the canvas itself, sampled at the centre of each screen pixel.
+The conformance table runs in each engine (engines.py drives them alike); touch,
+the installed app and Chromium's own emulations run in Chromium alone. Each state
+is compared on the picture the program last presented (the page's test hook) and
+the canvas itself, and in the table on the browser's own screenshot too, each
+sampled at the centre of every screen pixel.
 """
 
 import argparse
@@ -16,12 +20,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conformance"))
 import cdp  # noqa: E402
 import conformance  # noqa: E402
+import engines  # noqa: E402
 from page_server import serve  # noqa: E402
 from png_read import read_png  # noqa: E402
 
@@ -40,6 +46,11 @@ def write_ppm(path, width, height, rgb):
     with open(path, "wb") as f:
         f.write(b"P6\n%d %d\n255\n" % (width, height))
         f.write(rgb)
+
+
+def file_name(check):
+    """A check's name as a file's: "webkit: table title" as "webkit-table-title"."""
+    return check.replace(": ", "-").replace(" ", "-")
 
 
 class Sim:
@@ -86,6 +97,15 @@ class Session:
         self.t = 0.5       # time of the next scripted input
         self.failures = []
         self.passed = 0
+        self.prefix = ""          # before the names of the pictures kept
+        self.out = None          # a list: lines kept to be printed at once (a table run beside others)
+        self.screenshots = False  # each picture also as the browser's own screenshot shows it
+
+    def say(self, line):
+        if self.out is None:
+            print(line, flush=True)
+        else:
+            self.out.append(line)
 
     # input, given to both
 
@@ -140,10 +160,10 @@ class Session:
     def fact(self, name, expression, timeout=5):
         try:
             self.b.wait_for(expression, timeout)
-            print(f"ok   {name}")
+            self.say(f"ok   {name}")
             self.passed += 1
         except cdp.CdpError as e:
-            print(f"FAIL {name}: {e}")
+            self.say(f"FAIL {name}: {e}")
             self.failures.append(name)
 
     def settle(self, seconds):
@@ -152,10 +172,14 @@ class Session:
     # comparing
 
     def page_pictures(self):
-        got = self.b.evaluate("[Module.hv.debug.screen(), Module.hv.debug.canvas()]")
+        got = self.b.evaluate("[Module.hv.debug.screen(), Module.hv.debug.canvas(), Module.hv.debug.state(),"
+                              " window.innerWidth]")
         if not got or got[0] is None:
             return None
-        return [(g["width"], g["height"], base64.b64decode(g["rgb"])) for g in got]
+        pictures = [(g["width"], g["height"], base64.b64decode(g["rgb"])) for g in got[:2]]
+        if self.screenshots:
+            pictures.append(screenshot_screen(self.b.screenshot(), got[2], got[3]))
+        return pictures
 
     def check(self, name, expected, mask=None, timeout=30):
         """Waits until the page shows the expected picture; records a failure if it never does."""
@@ -171,7 +195,7 @@ class Session:
                 last = pics
                 diffs = [differing(want, (w, h), p, mask) for p in pics]
                 if all(d == 0 for d in diffs):
-                    print(f"ok   {name}")
+                    self.say(f"ok   {name}")
                     self.passed += 1
                     return True
             if time.monotonic() > deadline:
@@ -179,13 +203,13 @@ class Session:
             time.sleep(0.2)
         what = "nothing shown" if not last else \
             ", ".join(f"{kind}: {differing(want, (w, h), p, mask)} pixels differ"
-                      for kind, p in zip(("presented", "canvas"), last))
-        print(f"FAIL {name}: {what}")
+                      for kind, p in zip(KINDS, last))
+        self.say(f"FAIL {name}: {what}")
         self.failures.append(name)
         if self.keep and last:
             write_ppm(os.path.join(self.keep, f"{name}-expected.ppm"), w, h, want)
-            for kind, p in zip(("presented", "canvas"), last):
-                write_ppm(os.path.join(self.keep, f"{name}-{kind}.ppm"), p[0], p[1], p[2])
+            for kind, p in zip(KINDS, last):
+                write_ppm(os.path.join(self.keep, f"{file_name(name)}-{kind}.ppm"), p[0], p[1], p[2])
         return False
 
     def expect(self, name, wait=1.5):
@@ -205,36 +229,34 @@ PLACED = """
 """
 
 
-def run_table(s, work):
-    """The conformance table on the page, fresh from its start: each row's checks
-    against horavant-sim's pictures and tone."""
+def run_table(s, lines):
+    """The conformance table's plan on the page, fresh from its start, in any engine
+    (s.b is an engines.Driver): each row's checks against horavant-sim's pictures and tone."""
     b = s.b
-    lines = conformance.plan(s.sim.program, os.path.join(work, "table"), start=START)
     row, buttons, size = "", 0, (VIEW_W, VIEW_H)
 
     def result(name, ok, why=""):
         if ok:
-            print(f"ok   table {name}")
+            s.say(f"ok   {s.prefix}table {name}")
             s.passed += 1
         else:
-            print(f"FAIL table {name}: {why}")
-            s.failures.append(f"table {name}")
+            s.say(f"FAIL {s.prefix}table {name}: {why}")
+            s.failures.append(f"{s.prefix}table {name}")
 
     for line in lines:
         verb, *args = line.split()
         if verb == "row":
             row = args[0]
         elif verb == "key":
-            code, key, text, vk = KEYS[args[0]]
-            b.key(code, key, text, windows_code=vk)
+            b.key(args[0])
         elif verb == "mouse":
             x, y = s.page_point(int(args[0]), int(args[1]))
             want = {"left": 1, "right": 2, "none": 0}[args[2]]
-            b.mouse("mouseMoved", x, y, "none", buttons)
+            b.mouse("move", x, y)
             for bit, name in ((1, "left"), (2, "right")):
                 if (want ^ buttons) & bit:
                     buttons ^= bit
-                    b.mouse("mousePressed" if want & bit else "mouseReleased", x, y, name, buttons, 1)
+                    b.mouse("down" if want & bit else "up", x, y, name)
         elif verb == "quick-click":
             # Both in one task of the page, so that the program takes them in one poll.
             x, y = s.page_point(int(args[0]), int(args[1]))
@@ -245,11 +267,10 @@ def run_table(s, work):
                        " return true; })()")
         elif verb == "resize":
             size = (int(args[0]), int(args[1]))
-            b.call("Emulation.setDeviceMetricsOverride",
-                   {"width": size[0], "height": size[1], "deviceScaleFactor": 1, "mobile": False})
+            b.resize(*size)
             b.wait_for(f"Module.hv.debug.state().placed.w === {min(size[0], size[1] * 4 // 3)}", 10)
         elif verb == "picture":
-            s.check(f"table {row}", read_png(args[0]))
+            s.check(f"{s.prefix}table {row}", read_png(args[0]))
         elif verb == "placed":
             w, h, want = read_png(args[0])
             want_w = min(size[0], size[1] * 4 // 3)
@@ -257,7 +278,8 @@ def run_table(s, work):
             deadline = time.monotonic() + 10
             while True:
                 got = s.page_pictures()
-                wrong = [i // 3 for i in corners if not got or got[1][2][i:i + 3] != want[i:i + 3]]
+                wrong = [(kind, i // 3) for i in corners for kind, p in zip(KINDS[1:], (got or [])[1:])
+                         if p[2][i:i + 3] != want[i:i + 3]] if got else ["nothing shown"]
                 bars = b.evaluate(PLACED)
                 ok = not wrong and bars == [size[0], size[1], want_w, want_w * 3 // 4, 0, 0]
                 if ok or time.monotonic() > deadline:
@@ -269,7 +291,7 @@ def run_table(s, work):
             try:
                 b.wait_for(f"(Module.hv.debug.state().cursor !== 'none') === {'true' if want else 'false'}", 10)
                 result(f"{row}", True)
-            except cdp.CdpError:
+            except engines.DriverError:
                 result(row, False, f"the canvas's cursor is {b.evaluate('Module.hv.debug.state().cursor')!r}")
         elif verb == "tick":
             # The tone as the stream sounded it: the pitch horavant-sim gives, up to the
@@ -284,14 +306,63 @@ def run_table(s, work):
                 assert 0 < asked_s <= (max_ms + 20) / 1000, asked_s
                 assert abs(sounded_s - asked_s) < 1.5 / t["rate"], (sounded_s, asked_s)
                 result(f"{row} ({t['hz']:.2f} Hz for {asked_s * 1000:.2f} ms)", True)
-            except (cdp.CdpError, AssertionError) as e:
+            except (engines.DriverError, AssertionError) as e:
                 result(row, False, f"{e} (audio {b.evaluate('Module.hv.debug.audio()')})")
         elif verb == "end":
             try:
                 b.wait_for("Module.hv.debug.state().ended", 10)
                 result(row, True)
-            except cdp.CdpError as e:
+            except engines.DriverError as e:
                 result(row, False, str(e))
+
+
+# What each picture of a check is: the program's presented screen, the canvas, and
+# the browser's own screenshot of the page, each at the centre of every screen pixel.
+KINDS = ("presented", "canvas", "screenshot")
+
+
+def screenshot_screen(shot, state, inner_width):
+    """The screen pixels as the browser's screenshot shows them: each at the centre of
+    its place on the canvas, through the canvas's pixels per CSS pixel and the
+    screenshot's own."""
+    w, h, rgb = shot
+    p, ratio = state["placed"], state["ratio"]
+    scale = w / inner_width
+    out = bytearray(3 * p["sw"] * p["sh"])
+    xs = [min(w - 1, int((p["x"] + (2 * x + 1) * p["w"] // (2 * p["sw"])) / ratio * scale)) for x in range(p["sw"])]
+    i = 0
+    for y in range(p["sh"]):
+        sy = min(h - 1, int((p["y"] + (2 * y + 1) * p["h"] // (2 * p["sh"])) / ratio * scale))
+        row = 3 * sy * w
+        for sx in xs:
+            out[i:i + 3] = rgb[row + 3 * sx:row + 3 * sx + 3]
+            i += 3
+    return p["sw"], p["sh"], bytes(out)
+
+
+def table_in(engine, lines, args, work):
+    """The conformance table in one engine, in a browser of its own, from a server
+    of its own whose page starts its clock at the table's time. Its lines are kept
+    and printed at the end; None when the engine is not installed (said at the end)."""
+    server = serve(os.path.abspath(args.page), head=clock_shift(START_MS))
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    s = Session(None, None, args.keep)
+    s.out, s.screenshots, s.prefix = [], True, f"{engine}: "
+    try:
+        with engines.start(engine, VIEW_W, VIEW_H, os.path.join(args.keep or work, f"{engine}-table.log")) as b:
+            s.b = b
+            b.navigate(url)
+            page_started(b)
+            run_table(s, lines)
+    except engines.Missing as e:
+        s.missing = f"{e} (apt-get install {engines.PACKAGES[engine]})"
+    except engines.DriverError as e:
+        s.say(f"FAIL {engine}: {e}")
+        s.failures.append(f"{engine}")
+    finally:
+        server.shutdown()
+        server.server_close()
+    return s
 
 
 def differing(want, size, got, mask):
@@ -426,6 +497,8 @@ def url_options(s, url, shift, dial, mask, begin):
         print("FAIL sleep-is-the-page's-own: the program was given it")
         s.failures.append("sleep-is-the-page's-own")
 
+    sound_hint(s, url)
+
     # Full screen at the first key, since browsers allow it only then.
     b.navigate(url + "?fullscreen")
     page_started(b)
@@ -493,6 +566,45 @@ def text_alternative(s, url):
             print(f"FAIL live-region-once-a-minute{options}: {said}")
             s.failures.append(f"live-region-once-a-minute{options}")
     b.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": shift["identifier"]})
+def page_help(s):
+    """In the settings panel, where the program takes no ?, the ? key opens the page's
+    help, which lists the keys and the URL options in German and English; Esc closes
+    it, and neither key reaches the program (the pictures after it are horavant-sim's)."""
+    b = s.b
+    inputs = b.evaluate("Module.hv.debug.counts().inputs")
+    b.key("Slash", "?", "?", modifiers=8, windows_code=191)
+    s.fact("help-opens-by-?", "(() => { const h = document.getElementById('help'); return !h.hidden"
+           " && ['F1', 'Esc', 'Vollbild', 'full screen', 'clock', 'chime', 'sleep'].every((w) => h.textContent.includes(w))"
+           " && h.contains(document.activeElement); })()")
+    b.key("Escape", "Escape", windows_code=27)
+    s.fact("help-closes-by-Esc", "document.getElementById('help').hidden && document.activeElement.id === 'screen'")
+    s.fact("help-keys-reach-the-program-as-nothing", f"Module.hv.debug.counts().inputs === {inputs}")
+    s.fact("help-button-seen-only-with-the-focus", "(() => { const r = document.getElementById('help-button')"
+           ".getBoundingClientRect(); const c = getComputedStyle(document.getElementById('help-button')).clipPath;"
+           " return c !== 'none' && c !== ''; })()")
+
+
+def sound_hint(s, url):
+    """A sound on from the URL: before any gesture a line beside the picture says that
+    a click turns it on; its click starts the stream, reaches the program as nothing,
+    and the tick sounds."""
+    b = s.b
+    b.navigate(url + "?clock&tick")
+    page_started(b)
+    s.fact("sound-hint-beside-the-picture-before-a-gesture",
+           "(() => { const h = document.getElementById('sound-hint'), c = document.getElementById('screen');"
+           " const a = h.getBoundingClientRect(), p = c.getBoundingClientRect();"
+           " return !h.hidden && a.width > 0 && h.textContent.includes('Klick') && Module.hv.debug.audio() === 'none'"
+           " && (a.left >= p.right || a.top >= p.bottom); })()")
+    inputs = b.evaluate("Module.hv.debug.counts().inputs")
+    x, y = b.evaluate("(() => { const r = document.getElementById('sound-hint').getBoundingClientRect();"
+                      " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    b.click(x, y)
+    s.fact("sound-hint-gone-once-clicked", "document.getElementById('sound-hint').hidden"
+           " && Module.hv.debug.audio() !== 'none'")
+    s.fact("tick-after-the-click-in-a-worklet", "Module.hv.debug.tones().length > 0"
+           " && Module.hv.debug.audioKind() === 'worklet'", timeout=40)
+    s.fact("the-click-reached-the-program-as-nothing", f"Module.hv.debug.counts().inputs === {inputs}")
 
 
 TOUCH_KEYS = ["F1", "Left", "Right", "Up", "Down", "Enter", "Esc"]
@@ -521,19 +633,25 @@ def phone(args, work, sim, url):
         # The row: real buttons named as the keys, below the picture, which keeps 4:3.
         row = b.evaluate("(() => { const c = document.getElementById('screen').getBoundingClientRect();"
                          " const p = Module.hv.debug.state().placed;"
-                         " return { labels: [...document.querySelectorAll('#keys button')].map((e) => e.tagName"
+                         " return { labels: [...document.querySelectorAll('#keys [data-code]')].map((e) => e.tagName"
                          " === 'BUTTON' ? e.getAttribute('aria-label') : e.tagName),"
                          " below: [...document.querySelectorAll('#keys button')].every((e) =>"
                          " e.getBoundingClientRect().top >= c.bottom && e.getBoundingClientRect().height > 0),"
                          " picture: [p.w, p.h, Module.hv.size()[0]] }; })()")
         w, h, canvas_w = row["picture"]
+        s.fact("help-key-in-the-touch-row", "!!document.querySelector('#keys button.help-open')")
         if row["labels"] == TOUCH_KEYS and row["below"] and w == canvas_w and abs(w * 3 - h * 4) <= 4:
             print(f"ok   touch-keys-below-the-picture ({w} x {h} of the device's pixels)")
             s.passed += 1
         else:
             print(f"FAIL touch-keys-below-the-picture: {row}")
             s.failures.append("touch-keys-below-the-picture")
+        s.fact("turn-line-under-the-picture-upright",
+               "(() => { const t = document.getElementById('turn-hint').getBoundingClientRect();"
+               " return t.height > 0 && t.top >= document.getElementById('screen').getBoundingClientRect().bottom; })()")
         s.tap_key("Enter")
+        # A finger's lifting is the gesture that lets the page sound.
+        s.fact("a-tap-on-a-touch-key-lets-the-page-sound", "Module.hv.debug.audio() !== 'none'")
         s.settle(11)
         s.expect("phone-settings-panel")
         s.tap_key("F1")
@@ -552,6 +670,30 @@ def phone(args, work, sim, url):
         if loose != "screen":
             print(f"FAIL taps-leave-the-focus-on-the-canvas: {loose}")
             s.failures.append("taps-leave-the-focus-on-the-canvas")
+        # A touch key held repeats its key, as a held key does, until it is let go.
+        x, y = b.evaluate("(() => { const r = document.querySelector('#keys button[aria-label=\"Down\"]')"
+                          ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        before = b.evaluate("Module.hv.debug.counts().inputs")
+        b.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        s.fact("held-touch-key-repeats", f"Module.hv.debug.counts().inputs >= {before + 4}"
+               " && Module.hv.debug.counts().heldKey === 'ArrowDown'", timeout=10)
+        b.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        s.fact("let-go-touch-key-stops", "Module.hv.debug.counts().heldKey === ''")
+
+        # ?fullscreen at the first tap asks for landscape too; headless Chromium
+        # refuses, and the page works on.
+        b.navigate(url + "?fullscreen")
+        page_started(b)
+        b.evaluate("window.hvLock = []; const lock = screen.orientation.lock.bind(screen.orientation);"
+                   " screen.orientation.lock = (o) => { hvLock.push(o); return lock(o).catch((e) => {"
+                   " hvLock.push(e.name); throw e; }); }; true")
+        s.tap_at(x, y)
+        s.fact("fullscreen-asks-for-landscape", "!!document.fullscreenElement && hvLock[0] === 'landscape'"
+               " && hvLock.length === 2 && !Module.hv.debug.state().ended")
+        errors = [e for e in b.events if e.get("method") == "Runtime.exceptionThrown"]
+        if errors:
+            print("FAIL phone page errors:", errors[:3])
+            s.failures.append("phone page errors")
     return s
 
 
@@ -678,6 +820,63 @@ def offline_copy_heals(s, server, url, folder, name):
         s.fact(f"offline-start-after-{harm}", "typeof Module !== 'undefined' && Module.hv &&"
                " Module.hv.debug.state().width > 0", timeout=30)
     server.offline = False
+def lit_box(shot):
+    """The smallest box around the screenshot's pixels that are not black: the picture."""
+    w, h, rgb = shot
+    rows = [y for y in range(h) if rgb[3 * w * y:3 * w * (y + 1)].strip(b"\0")]
+    if not rows:
+        return None
+    left, right = w, -1
+    for y in rows:
+        row = rgb[3 * w * y:3 * w * (y + 1)]
+        left = min(left, (len(row) - len(row.lstrip(b"\0"))) // 3)
+        right = max(right, (len(row.rstrip(b"\0")) - 1) // 3)
+    return left, rows[0], right - left + 1, rows[-1] - rows[0] + 1
+
+
+def resize_before_handover(args, work, sim):
+    """Chromium's own --screenshot (virtual time) grows the page to its window right
+    after the load, while the first picture is on the page's own canvas, and shows
+    the page before the program has drawn the new size: the picture keeps 4:3 all the
+    same, and soon is the title as horavant-sim shows it, pixel for pixel."""
+    print("-- a resize before the handover")
+    server = serve(os.path.abspath(args.page), head=clock_shift(START_MS))
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    s = Session(None, sim, args.keep)
+    title = sim.shots([], [1.0])[0]
+    for budget in (300, 1000, 3000):
+        name = f"screenshot-after-{budget}-ms-of-virtual-time"
+        profile = tempfile.mkdtemp(prefix="hv-chromium-")
+        shot = os.path.join(args.keep or work, f"{name}.png")
+        command = [cdp.CHROMIUM, "--headless", "--disable-gpu", "--no-first-run", "--mute-audio",
+                   f"--user-data-dir={profile}", f"--screenshot={shot}", f"--window-size={VIEW_W},{VIEW_H}",
+                   f"--virtual-time-budget={budget}", url]
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env=dict(os.environ, TZ="UTC"), timeout=120)
+        shutil.rmtree(profile, ignore_errors=True)
+        got = read_png(shot)
+        box = lit_box(got)
+        if not box or abs(box[2] * 3 - box[3] * 4) > 4:
+            s.say(f"FAIL {name}-at-4:3: the picture is {box}")
+            s.failures.append(f"{name}-at-4:3")
+            continue
+        s.say(f"ok   {name}-at-4:3 {box}")
+        s.passed += 1
+        if box[2:] != (VIEW_W, VIEW_H):
+            continue  # the bitmap of the size before, not yet drawn again: its shape is all there is to see
+        placed = {"x": box[0], "y": box[1], "w": box[2], "h": box[3], "sw": title[0], "sh": title[1]}
+        d = differing(title[2], title[:2], screenshot_screen(got, {"placed": placed, "ratio": 1}, got[0]), None)
+        if d == 0:
+            s.say(f"ok   {name}-is-the-title")
+            s.passed += 1
+        else:
+            s.say(f"FAIL {name}-is-the-title: {d} pixels differ")
+            s.failures.append(f"{name}-is-the-title")
+    server.shutdown()
+    server.server_close()
+    return s
 
 
 def huge_window(args, work, url):
@@ -705,6 +904,44 @@ def huge_window(args, work, url):
 
 def run(args, work):
     sim = Sim(os.path.abspath(args.sim), work)
+    # The conformance table in every engine, each in its own thread beside the rest.
+    lines = conformance.plan(sim.program, os.path.join(work, "table"), start=START)
+    tables = {}
+    threads = [threading.Thread(target=lambda e=e: tables.__setitem__(e, table_in(e, lines, args, work)))
+               for e in args.engines]
+    for t in threads:
+        t.start()
+    sessions = []
+    if "chromium" in args.engines and os.access(cdp.CHROMIUM, os.X_OK):
+        sessions = chromium_alone(args, work, sim)
+    for t in threads:
+        t.join()
+    skipped = []
+    for e in args.engines:
+        t = tables[e]
+        print(f"-- the conformance table in {e}")
+        for line in t.out:
+            print(line)
+        if getattr(t, "missing", None):
+            if os.environ.get("CI"):
+                print(f"FAIL {e}: {t.missing}")
+                t.failures.append(e)
+            else:
+                print(f"skip {e}: {t.missing}")
+                skipped.append(e)
+        sessions.append(t)
+    passed = sum(x.passed for x in sessions)
+    failed = sum(len(x.failures) for x in sessions)
+    if skipped:
+        print(f"{passed} passed, {failed} failed, {len(skipped)} skipped")
+    else:
+        print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+def chromium_alone(args, work, sim):
+    """What only Chromium can be asked here: the page's own behaviours, touch, the
+    installed app, a huge window."""
     server = serve(os.path.abspath(args.page))
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     log = os.path.join(args.keep or work, "chromium.log")
@@ -717,11 +954,7 @@ def run(args, work):
         # Headless Chromium grants the screen's wake lock when asked to.
         b.call("Browser.grantPermissions", {"permissions": ["wakeLockScreen"], "origin": url.rsplit("/", 1)[0]},
                session=None)
-        b.navigate(url)
-        b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         s = Session(b, sim, args.keep)
-        run_table(s, work)
-        # Then the page's own behaviours, from its start again.
         b.navigate(url)
         b.wait_for("typeof Module !== 'undefined' && Module.hv && Module.hv.debug.state().width > 0", 30)
         # Listened to after the page: whether the page kept each key from the browser.
@@ -729,6 +962,8 @@ def run(args, work):
                    " (e) => window.hvKeys.push([e.code, e.defaultPrevented])); true")
 
         title = sim.shots([], [1.0])[0]
+        s.fact("no-sound-hint-without-a-sound-option", "document.getElementById('sound-hint').hidden")
+        s.fact("no-turn-line-on-a-wide-screen", "document.getElementById('turn-hint').getClientRects().length === 0")
         # Without touch the touch keys' row is not shown and the canvas has the whole page.
         s.fact("no-touch-keys-without-touch", "getComputedStyle(document.getElementById('keys')).display === 'none'"
                f" && document.getElementById('screen').getBoundingClientRect().height === {VIEW_H}")
@@ -741,6 +976,7 @@ def run(args, work):
         s.key("a")
         s.settle(11)
         s.expect("settings-panel")
+        page_help(s)
 
         s.key("F1")
         s.expect("open-list")
@@ -901,12 +1137,10 @@ def run(args, work):
         b.navigate("file://" + os.path.join(os.path.abspath(args.page), "index.html"))
         s.fact("opened-as-a-file", "!!document.getElementById('ended') && !document.getElementById('ended').hidden &&"
                " document.getElementById('ended-text').textContent.includes('Webserver')")
-    sessions = [s, phone(args, work, sim, url), app(args, work, sim), huge_window(args, work, url)]
+    sessions = [s, resize_before_handover(args, work, sim), phone(args, work, sim, url), app(args, work, sim),
+                huge_window(args, work, url)]
     server.shutdown()
-    passed = sum(x.passed for x in sessions)
-    failed = sum(len(x.failures) for x in sessions)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return sessions
 
 
 def main():
@@ -914,7 +1148,13 @@ def main():
     ap.add_argument("--page", required=True, help="the built page's folder (build-web)")
     ap.add_argument("--sim", required=True, help="horavant-sim")
     ap.add_argument("--keep", help="folder for the pictures of failed steps and the browser's log")
+    ap.add_argument("--engines", default=",".join(engines.ENGINES),
+                    help="the engines to run the table in, of chromium,firefox,webkit (all of them); Chromium's"
+                         " own checks run with it. An engine not installed is skipped, under CI (CI set) a failure")
     args = ap.parse_args()
+    args.engines = [e for e in args.engines.split(",") if e]
+    if not args.engines or any(e not in engines.ENGINES for e in args.engines):
+        ap.error(f"--engines takes some of {','.join(engines.ENGINES)}")
     for path, what in ((os.path.join(args.page, "index.html"), "the page"), (args.sim, "horavant-sim")):
         if not os.path.exists(path):
             print(f"{path} is missing ({what}); build it first", file=sys.stderr)

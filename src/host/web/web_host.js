@@ -19,7 +19,7 @@ Module.hv = (function () {
   const first = offscreen ? document.createElement('canvas') : null;
   const firstContext = first ? first.getContext('2d', { alpha: false }) : null;
   if (first) {
-    first.style.cssText = 'position: fixed; left: 0; top: 0; pointer-events: none';
+    first.style.pointerEvents = 'none';
     first.setAttribute('aria-hidden', 'true');
     canvas.after(first);
   }
@@ -32,7 +32,7 @@ Module.hv = (function () {
   let ended = false;
   const printed = [];
   // For the bench: how often the program woke and what it drew.
-  const counts = { waits: 0, blits: 0, pixels: 0, wakeLocks: 0 };
+  const counts = { waits: 0, blits: 0, pixels: 0, wakeLocks: 0, inputs: 0, heldKey: '' };
 
   // "Out of Memory Error" ends its line with CR LF, as DOS did; the page shows no CR.
   Module.print = (text) => {
@@ -83,6 +83,7 @@ Module.hv = (function () {
   }
   function push(e) {
     if (ended) return;
+    counts.inputs++;
     queue.push(e);
     wakeNow();
   }
@@ -101,11 +102,6 @@ Module.hv = (function () {
     const over = Math.max(1, want[0] / maxSide, want[1] / maxSide);
     const w = Math.min(maxSide, Math.max(1, Math.round(want[0] / over)));
     const h = Math.min(maxSide, Math.max(1, Math.round(want[1] / over)));
-    if (first) {
-      const r = canvas.getBoundingClientRect();
-      first.style.width = r.width + 'px';
-      first.style.height = r.height + 'px';
-    }
     if (surface.width !== w || surface.height !== h) {
       surface.width = w;
       surface.height = h;
@@ -135,7 +131,20 @@ Module.hv = (function () {
   function firstInput() {
     if (!fullAtFirstInput) return;
     fullAtFirstInput = false;
-    if (!document.fullscreenElement) toggleFullScreen();
+    if (!document.fullscreenElement) {
+      toggleFullScreen();
+      lockLandscape();
+    }
+  }
+  // A phone in full screen turns the picture sideways where the browser lets it.
+  function lockLandscape() {
+    const done = () => {};
+    document.addEventListener('fullscreenchange', function once() {
+      document.removeEventListener('fullscreenchange', once);
+      if (document.fullscreenElement && screen.orientation && screen.orientation.lock) {
+        screen.orientation.lock('landscape').catch(done);
+      }
+    });
   }
 
   // The browser keeps its own shortcuts (Ctrl+R, Alt+Left, F5, F12 ...); every other
@@ -145,6 +154,7 @@ Module.hv = (function () {
   }
 
   document.addEventListener('keydown', (e) => {
+    if (help.keydown(e)) return;
     audio.allow();
     if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
       e.preventDefault();
@@ -174,14 +184,108 @@ Module.hv = (function () {
       if (kind === 'mousedown') e.preventDefault();
     });
   }
-  keys.addEventListener('click', (e) => {
-    const button = e.target.closest('button');
-    if (!button) return;
+  touchKeyRepeat(keys, (code) => push({ kind: 1, code: code, key: code, x: 0, y: 0, buttons: 0, mods: 0 }), () => {
     audio.allow();
     firstInput();
-    const code = button.dataset.code;
-    push({ kind: 1, code: code, key: code, x: 0, y: 0, buttons: 0, mods: 0 });
   });
+
+  // A touch key held gives its key again and again, as a held key does on the
+  // desktop: after the X server's default delay, at its default rate. The key goes
+  // at the press; what needs a gesture (sound, full screen) waits for the moment the
+  // browser counts as one: a finger's lifting, a mouse button's press.
+  function touchKeyRepeat(row, press, gesture) {
+    const delayMs = 660;
+    const everyMs = 40;
+    let timer = 0;
+    let held = null;
+    const release = () => {
+      clearTimeout(timer);
+      held = null;
+      counts.heldKey = '';
+    };
+    row.addEventListener('pointerdown', (e) => {
+      const button = e.target.closest('button[data-code]');
+      if (!button || held) return;
+      held = button;
+      counts.heldKey = button.dataset.code;
+      if (e.pointerType === 'mouse') gesture();
+      press(button.dataset.code);
+      const again = (ms) => {
+        timer = setTimeout(() => {
+          if (held !== button || ended) return;
+          press(button.dataset.code);
+          again(everyMs);
+        }, ms);
+      };
+      again(delayMs);
+    });
+    row.addEventListener('pointerup', (e) => {
+      if (e.pointerType !== 'mouse' && held) gesture();
+      release();
+    });
+    row.addEventListener('pointercancel', release);
+    row.addEventListener('pointerout', (e) => { if (held && e.target === held) release(); });
+    window.addEventListener('blur', release);
+    // A button pressed otherwise than by a pointer (a screen reader, say) is one press.
+    row.addEventListener('click', (e) => {
+      const button = e.target.closest('button[data-code]');
+      if (button && e.detail === 0 && !held) {
+        gesture();
+        press(button.dataset.code);
+      }
+    });
+  }
+
+  // The page's help: the keys and the URL options. It opens by its button or by the
+  // ? key where the program takes no key (not on the title screen, which any key
+  // closes, nor in the clock, which any key restarts); while open, no key reaches
+  // the program, and Esc closes it.
+  const help = (function () {
+    const box = document.getElementById('help');
+    // Where any key is the program's: the title waits for one, the clock restarts on one.
+    let scene = 'starting';
+    let before = null;
+    function open() {
+      if (!box.hidden) return;
+      before = document.activeElement;
+      box.hidden = false;
+      document.getElementById('help-close').focus();
+    }
+    function close() {
+      box.hidden = true;
+      (before && before.isConnected ? before : canvas).focus();
+    }
+    for (const b of document.querySelectorAll('.help-open')) {
+      b.addEventListener('click', (e) => {
+        e.stopPropagation();
+        open();
+      });
+    }
+    document.getElementById('help-close').addEventListener('click', close);
+    for (const kind of ['mousedown', 'mouseup', 'mousemove', 'touchstart', 'pointerdown']) {
+      box.addEventListener(kind, (e) => e.stopPropagation());
+    }
+    return {
+      // What the program shows, as it tells it.
+      shown(now) { scene = now; },
+      // True when the key was the help's own.
+      keydown(e) {
+        if (!box.hidden) {
+          if (e.key === 'Escape') {
+            e.preventDefault();
+            close();
+          }
+          return true;
+        }
+        if (e.key === '?' && !e.ctrlKey && !e.altKey && !e.metaKey && !['starting', 'title', 'clock'].includes(scene) && !ended) {
+          e.preventDefault();
+          open();
+          return true;
+        }
+        return false;
+      },
+    };
+  })();
 
   let buttons = 0;
   function mouse(e, kind) {
@@ -208,10 +312,55 @@ Module.hv = (function () {
 
   // The speaker: one stream, rendered by the program's square wave when the
   // browser asks for samples. Browsers start audio only after a key or a click.
+  // An AudioWorklet plays it where there is one: its thread asks the page for
+  // blocks, the program renders them here (as a script processor's callback did).
+  const worklet = `
+    class HvSpeaker extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.blocks = [];
+        this.at = 0;
+        this.queued = 0;
+        this.asked = 0;
+        this.port.onmessage = (e) => {
+          this.blocks.push(e.data);
+          this.queued += e.data.length;
+          this.asked -= e.data.length;
+        };
+      }
+      process(inputs, outputs) {
+        const out = outputs[0][0];
+        let i = 0;
+        while (i < out.length && this.blocks.length) {
+          const b = this.blocks[0];
+          const n = Math.min(out.length - i, b.length - this.at);
+          out.set(b.subarray(this.at, this.at + n), i);
+          i += n;
+          this.at += n;
+          this.queued -= n;
+          if (this.at === b.length) {
+            this.blocks.shift();
+            this.at = 0;
+          }
+        }
+        out.fill(0, i);
+        // At most 2048 frames ahead (46 ms at 44.1 kHz), within the program's latency,
+        // in blocks as large as the script processor's, so the page wakes as often.
+        // Each ask says where its block will play, on the context's frames.
+        while (this.queued + this.asked < 1024) {
+          this.port.postMessage([1024, currentFrame + out.length + this.queued + this.asked]);
+          this.asked += 1024;
+        }
+        return true;
+      }
+    }
+    registerProcessor('hv-speaker', HvSpeaker);`;
   const audio = {
     ctx: null,
     node: null,
     wanted: false,
+    // The program has a sound to give, or the URL turned one on.
+    asked: params.has('tick') || params.has('chime'),
     allow() {
       if (!this.ctx) {
         const Ctx = window.AudioContext || window.webkitAudioContext;
@@ -221,21 +370,67 @@ Module.hv = (function () {
         } catch (err) {
           return;
         }
+        this.ctx.addEventListener('statechange', soundHint);
+        if (this.ctx.audioWorklet && typeof AudioWorkletNode === 'function' && location.protocol !== 'file:') {
+          const url = URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' }));
+          this.ctx.audioWorklet.addModule(url).then(() => this.playBy('worklet'), () => this.playBy('script'));
+        } else {
+          this.playBy('script');
+        }
+        if (!this.wanted) this.ctx.suspend();
+        soundHint();
+      }
+      if (this.wanted && this.ctx.state !== 'running') this.ctx.resume();
+    },
+    playBy(kind) {
+      if (kind === 'worklet') {
+        this.node = new AudioWorkletNode(this.ctx, 'hv-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
+        const port = this.node.port;
+        port.onmessage = (e) => {
+          const n = e.data[0];
+          const ptr = this.fill(n, e.data[1] / this.ctx.sampleRate) >> 2;
+          const block = HEAPF32.slice(ptr, ptr + n);
+          port.postMessage(block, [block.buffer]);
+        };
+      } else {
         this.node = this.ctx.createScriptProcessor(1024, 0, 1);
         this.node.onaudioprocess = (ev) => {
           const out = ev.outputBuffer.getChannelData(0);
-          const ptr = Module._hv_web_fill(out.length) >> 2;
+          const ptr = this.fill(out.length, ev.playbackTime) >> 2;
           out.set(HEAPF32.subarray(ptr, ptr + out.length));
         };
-        this.node.connect(this.ctx.destination);
-        if (!this.wanted) this.ctx.suspend();
       }
-      if (this.wanted && this.ctx.state !== 'running') this.ctx.resume();
+      this.kind = kind;
+      this.node.connect(this.ctx.destination);
+    },
+    // The program's next n samples, which play at the context's time playsAt; kept
+    // for the bench, which tells each tone's delay from its switch to its sound.
+    filled: 0,
+    fills: [],
+    fill(n, playsAt) {
+      this.fills.push({ frame: this.filled, at: playsAt });
+      if (this.fills.length > 64) this.fills.shift();
+      this.filled += n;
+      return Module._hv_web_fill(n);
+    },
+    // Where the stream's frame sounds, in performance.now() milliseconds.
+    soundsAt(frame) {
+      const f = this.fills.filter((x) => x.frame <= frame).pop();
+      if (!f || !this.ctx.getOutputTimestamp) return null;
+      const ts = this.ctx.getOutputTimestamp();
+      return ts.performanceTime + (f.at + (frame - f.frame) / this.ctx.sampleRate - ts.contextTime) * 1000;
     },
     // The stream's sample rate, or 0 while the page may not sound yet.
     open() {
       this.wanted = true;
-      if (!this.ctx) return 0;
+      // Each opening is a new stream, its frames counted from its first fill.
+      this.filled = 0;
+      this.fills = [];
+      if (!this.ctx) {
+        this.asked = true;
+        soundHint();
+        return 0;
+      }
       if (this.ctx.state !== 'running') this.ctx.resume();
       return this.ctx.sampleRate;
     },
@@ -244,6 +439,27 @@ Module.hv = (function () {
       if (this.ctx && this.ctx.state === 'running') this.ctx.suspend();
     },
   };
+
+  // Until a click or a tap has let the page sound, a line beside the picture says
+  // so where a sound is wanted; its click turns the sound on and reaches nothing else.
+  const hint = document.getElementById('sound-hint');
+  function soundHint() {
+    const show = audio.asked && !audio.ctx && !ended;
+    if (hint.hidden === show) hint.hidden = !show;
+  }
+  hint.addEventListener('click', (e) => {
+    e.stopPropagation();
+    audio.allow();
+    // Running once in answer to the click, the stream may run again whenever asked.
+    if (audio.ctx && audio.ctx.state !== 'running') {
+      audio.ctx.resume().then(() => { if (!audio.wanted) audio.ctx.suspend(); }, () => {});
+    }
+    canvas.focus();
+  });
+  for (const kind of ['mousedown', 'mouseup', 'mousemove', 'touchstart']) {
+    document.getElementById('lines').addEventListener(kind, (e) => e.stopPropagation());
+  }
+  soundHint();
 
   // The running clock keeps the screen on while the page is visible; the browser lets
   // the lock go when the page is hidden, so it is taken again when it shows.
@@ -285,6 +501,7 @@ Module.hv = (function () {
     document.getElementById('again').focus();
     canvas.style.cursor = 'default';
     audio.close();
+    soundHint();
   }
   // The module could not load or stopped in a way the program does not know.
   Module.onAbort = (what) => stop(words.failed + what);
@@ -391,6 +608,7 @@ Module.hv = (function () {
     // What the program shows: the clock keeps the screen awake; the canvas's label
     // and the spoken time follow it.
     showing(scene, label, time) {
+      help.shown(scene);
       if ((scene === 'clock') !== clockShows) {
         clockShows = scene === 'clock';
         holdScreen();
@@ -399,6 +617,8 @@ Module.hv = (function () {
     },
     audio: audio,
     tone(t) {
+      // Reported from within the fill that placed its end, while that fill is known.
+      if (audio.ctx) t.soundMs = audio.soundsAt(t.onFrame);
       tones.push(t);
       if (tones.length > 200) tones.shift();
     },
@@ -425,6 +645,8 @@ Module.hv = (function () {
       // All of the canvas's pixels (the page's own canvas, or the offscreen one it shows).
       image() { return targets[0].getImageData(0, 0, surface.width, surface.height); },
       audio() { return audio.ctx ? audio.ctx.state : 'none'; },
+      // How the stream is played: 'worklet', 'script', or none yet.
+      audioKind() { return audio.kind || 'none'; },
       screen() {
         return screenRgb((x, y, rgb, i) => {
           const c = HEAPU8[placed.shownPtr + y * placed.sw + x] & 15;
