@@ -216,7 +216,8 @@ TEST(DeskTimeZone, TheWindowShowsTheZonesClockAsTheSimulationDoes) {
     ASSERT_TRUE(png.ok && png.width == 640 && png.height == 480);
     std::vector<std::uint32_t> px(640 * 480);
     for (std::size_t i = 0; i < px.size(); ++i) {
-      px[i] = static_cast<std::uint32_t>(png.pixels[3 * i]) << 16 | png.pixels[3 * i + 1] << 8 | png.pixels[3 * i + 2];
+      px[i] = static_cast<std::uint32_t>(png.pixels[3 * i]) << 16 | static_cast<std::uint32_t>(png.pixels[3 * i + 1]) << 8 |
+              static_cast<std::uint32_t>(png.pixels[3 * i + 2]);
     }
     zone_shots.push_back(std::move(px));
   }
