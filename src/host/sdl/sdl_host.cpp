@@ -81,6 +81,18 @@ struct SdlHost::Impl : WaitSteps {
   std::int64_t last_empty_pump_ns = -pump_interval_ns;
   bool waited = true;
   static constexpr std::int64_t pump_interval_ns = 1'000'000;
+  // On X11 SDL's pump reads the connection every time, a failed read when nothing
+  // came. It runs when the last wait found the connection readable, when events are
+  // queued already, for a while after input (an input method answers on a bus of its
+  // own), when the program has not waited for a while (it may be busy for long), and
+  // now and then for what SDL does by itself (the screen saver kept off); else only
+  // SDL's own queue is read.
+  bool x_readable = true;
+  std::int64_t last_input_ns = 0, last_sdl_pump_ns = 0, last_x_wait_ns = 0;
+  static constexpr std::int64_t busy_ns = 20'000'000;
+  static constexpr std::int64_t after_input_ns = 250'000'000;
+  static constexpr std::int64_t pump_anyway_ns = 30'000'000'000;
+  bool sdl_pump_due(std::int64_t now);
 
   // The speaker off, wherever the program is left.
   void silence();
@@ -184,18 +196,31 @@ void SdlHost::Impl::pump() {
   const std::int64_t now = clock_ns(CLOCK_MONOTONIC);
   if (!waited && now - last_empty_pump_ns < pump_interval_ns) return;
   waited = false;
+  if (sdl_pump_due(now)) {
+    SDL_PumpEvents();
+    last_sdl_pump_ns = now;
+    x_readable = false;
+  }
   SDL_Event e;
   // A signal is answered between any two events, however many are waiting.
   bool any = false;
-  while (!signals.caught() && SDL_PollEvent(&e)) {
+  while (!signals.caught() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     handle(e);
     any = true;
   }
+  if (any) last_input_ns = now;
   last_empty_pump_ns = any ? -pump_interval_ns : now;
   if (x_window_destroyed()) return;  // it takes no more requests; the program ends
   if (toggle_pending && !signals.caught() && !quit) window.set_full_screen(!window.full_screen());
   toggle_pending = false;
   window.keep_full_screen(clock_ns(CLOCK_MONOTONIC));
+}
+
+bool SdlHost::Impl::sdl_pump_due(std::int64_t now) {
+  bool queued = false;
+  if (x_connection(window.sdl_window(), queued) < 0) return true;
+  return x_readable || queued || now - last_x_wait_ns >= busy_ns || now - last_input_ns < after_input_ns ||
+         now - last_sdl_pump_ns >= pump_anyway_ns;
 }
 
 void SdlHost::Impl::check_end() {
@@ -222,6 +247,7 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   if (t == never) {
     SDL_Event e;
     if (SDL_WaitEvent(&e)) handle(e);
+    x_readable = true;  // what else came is SDL's to read
     return;
   }
   // On X11 one wait on the connection, to the nanosecond: SDL's own waits in whole
@@ -233,7 +259,8 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
     pollfd fds[2] = {{x_fd, POLLIN, 0}, {signals.wake_fd(), POLLIN, 0}};
     const std::int64_t left = t - now;
     const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    ppoll(fds, signals.wake_fd() >= 0 ? 2 : 1, &ts, nullptr);
+    if (ppoll(fds, signals.wake_fd() >= 0 ? 2 : 1, &ts, nullptr) != 0 && fds[0].revents != 0) x_readable = true;
+    last_x_wait_ns = clock_ns(CLOCK_MONOTONIC);
     return;
   }
   // SDL waits in whole milliseconds; the last one is slept precisely.
@@ -241,6 +268,7 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   if (ms >= 1) {
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(ms, 1'000'000)))) handle(e);
+    x_readable = true;
   } else {
     sleep_until_ns(t);
   }
