@@ -67,6 +67,8 @@ class Presenter {
   Point to_screen(int canvas_w, int canvas_h, int x, int y) const;
 
  private:
+  // Adds r to the first n rectangles, as one with any it touches; returns their count.
+  static std::size_t add_touching(std::array<Rect, Framebuffer::max_dirty>& rects, std::size_t n, Rect r);
   void draw(std::span<const Rect> canvas_rects);
   void draw_in_bands(const Rect& canvas_rect);
 
