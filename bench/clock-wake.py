@@ -2,8 +2,8 @@
 """What one wake of the running clock costs its process, beside the bench's minimal
 Xlib clock at the same size: system calls a wake (strace -c over an interval, a wake
 being one wait on the X connection; failed calls apart) and instructions a pass
-(callgrind, counters zeroed at second 5 of a minute and dumped at second 5 + N, so
-that no hand moves). Each program gets an Xvfb of its own.
+(callgrind, after a whole minute, counters zeroed at second 5 of a minute and dumped
+at second 5 + N, so that no hand moves). Each program gets an Xvfb of its own.
 
 Target: at most 5 system calls a wake.
 
@@ -78,7 +78,7 @@ def instructions(opt, args, name, screen):
     xvfb, prog = started(args, name, screen,
                          ["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}"])
     try:
-        time.sleep(8)
+        time.sleep(70)  # a whole turn of the marker first: what the program keeps is then kept
         while time.localtime().tm_sec != 5:
             time.sleep(0.2)
         subprocess.run(["callgrind_control", "-z", str(prog.pid)], stdout=subprocess.DEVNULL, check=True)

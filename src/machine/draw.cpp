@@ -92,14 +92,14 @@ struct ArcKey {
 };
 
 struct ArcSlot {
-  static constexpr std::size_t max_runs = 16;
+  static constexpr std::size_t max_runs = 12;
   ArcKey key;
   std::uint32_t writes = 0;  // what drawing it line by line counts
   std::uint8_t n = 0;
   std::array<Framebuffer::Run, max_runs> runs;
 };
 
-constexpr std::size_t arc_slots = 1024;  // the clock's marker takes 420, a minute's hands up to 590
+constexpr std::size_t arc_slots = 2048;  // the clock's marker takes 420, a minute's hands up to 590
 
 std::size_t slot_of(const ArcKey& k) {
   std::uint64_t h = 0xcbf29ce484222325ull;

@@ -217,10 +217,13 @@ void SdlHost::Impl::pump() {
 }
 
 bool SdlHost::Impl::sdl_pump_due(std::int64_t now) {
+  // Without X11 no wait is on the connection: the program counts as busy.
+  if (x_readable || now - last_x_wait_ns >= busy_ns || now - last_input_ns < after_input_ns ||
+      now - last_sdl_pump_ns >= pump_anyway_ns) {
+    return true;
+  }
   bool queued = false;
-  if (x_connection(window.sdl_window(), queued) < 0) return true;
-  return x_readable || queued || now - last_x_wait_ns >= busy_ns || now - last_input_ns < after_input_ns ||
-         now - last_sdl_pump_ns >= pump_anyway_ns;
+  return x_connection(window.sdl_window(), queued) < 0 || queued;
 }
 
 void SdlHost::Impl::check_end() {
