@@ -10,8 +10,11 @@ xclock each get an Xvfb of their own, all started together with the same window 
 Targets: horavant / minimal at most 1.25 at every size; horavant / xclock at most
 0.25 from 1280x960 up.
 
+With --base BUILD another build of horavant runs beside them, on an Xvfb of its own,
+for a before and after measured over the same intervals.
+
 Usage: bench/clock-cpu.py [--build build] [--seconds 45] [--runs 3] [--sizes 640x480,...]
-                          [--cpus 8-11]
+                          [--cpus 8-11] [--base BUILD]
 """
 import argparse
 import os
@@ -49,9 +52,9 @@ def window_size(display, name):
 def run_once(opt, minimal, size):
     screen, full = SIZES[size]
     pin = ["taskset", "-c", opt.cpus] if opt.cpus else []
-    servers = [start_xvfb(size=screen) for _ in range(3)]
+    servers = [start_xvfb(size=screen) for _ in range(4 if opt.base else 3)]
     children = [x for x, _ in servers]
-    (xa, da), (xb, db), (xc, dc) = servers
+    (xa, da), (xb, db), (xc, dc) = servers[:3]
     if opt.cpus:
         for x in children:
             subprocess.run(["taskset", "-a", "-p", "-c", opt.cpus, str(x.pid)], stdout=subprocess.DEVNULL, check=True)
@@ -69,8 +72,16 @@ def run_once(opt, minimal, size):
         children.append(xclock)
         window_size(db, "^minimal-clock$")
         window_size(dc, "^xclock$")
-        time.sleep(3)  # past every first frame
         pairs = [Pair("horavant", horavant, xa), Pair("minimal", least, xb), Pair("xclock", xclock, xc)]
+        if opt.base:
+            xd, dd = servers[3]
+            base = subprocess.Popen(pin + [os.path.join(opt.base, "horavant")] + args[len(pin) + 1:],
+                                    env={**os.environ, "DISPLAY": dd, "SDL_AUDIODRIVER": "disk",
+                                         "SDL_DISKAUDIOFILE": "/dev/null"})
+            children.append(base)
+            window_size(dd, "^Horavant$")
+            pairs.append(Pair("base", base, xd))
+        time.sleep(3)  # past every first frame
         for p in pairs:
             p.begin()
         time.sleep(opt.seconds)
@@ -92,6 +103,7 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--sizes", default=",".join(SIZES), help="of " + ", ".join(SIZES))
     ap.add_argument("--cpus", help="run the programs and their X servers on these processors (taskset's list)")
+    ap.add_argument("--base", help="another build directory whose horavant runs beside, for a before and after")
     opt = ap.parse_args()
     sizes = opt.sizes.split(",")
     for s in sizes:
@@ -109,7 +121,8 @@ def main():
             runs.append(run_once(opt, minimal, size))
             c, x = runs[-1]["cpu"], runs[-1]["x"]
             print(f"{size} run {i + 1}: horavant {c[0]:.4f} (X {x[0]:.4f}), minimal {c[1]:.4f} (X {x[1]:.4f}), "
-                  f"xclock {c[2]:.4f} (X {x[2]:.4f})", file=sys.stderr, flush=True)
+                  f"xclock {c[2]:.4f} (X {x[2]:.4f})" + (f", base {c[3]:.4f} (X {x[3]:.4f})" if opt.base else ""),
+                  file=sys.stderr, flush=True)
         med = [statistics.median(r["cpu"][k] for r in runs) for k in range(3)]
         to_min = [r["cpu"][0] / r["cpu"][1] for r in runs if r["cpu"][1] > 0]
         to_x = [r["cpu"][0] / r["cpu"][2] for r in runs if r["cpu"][2] > 0]
@@ -120,6 +133,10 @@ def main():
         what = f"{runs[0]['window']}{' full screen' if SIZES[size][1] else ' window'}"
         print(f"{what:24} {med[0]:9.4f} {med[1]:9.4f} {med[2]:9.4f} {spread(to_min):>17} {spread(to_x):>17} "
               f"{rss[0]:5.1f}/{rss[1]:.1f}/{rss[2]:.1f}  {'ok' if ok_min and ok_x else 'MISSED'}", flush=True)
+        if opt.base:
+            base_min = [r["cpu"][3] / r["cpu"][1] for r in runs if r["cpu"][1] > 0]
+            print(f"{'  base build':24} {statistics.median(r['cpu'][3] for r in runs):9.4f} {'':19} "
+                  f"{spread(base_min):>17}", flush=True)
     return 1 if missed else 0
 
 

@@ -95,6 +95,13 @@ void Presenter::draw_in_bands(const Rect& r) {
     std::size_t pitch = 0;
     std::uint32_t* out = canvas_.band(band, pitch);
     if (out == nullptr) return;
+    // The bars beside the picture are black; what the picture covers the scaler fills.
+    const Rect& a = scaler_.placement().area;
+    if (band.x0 < a.x0 || band.x1 > a.x1 || band.y0 < a.y0 || band.y1 > a.y1) {
+      for (int row = 0; row < band.height(); ++row) {
+        std::fill_n(out + static_cast<std::size_t>(row) * pitch, band.width(), 0u);
+      }
+    }
     scaler_.draw(shown_.data(), colours_, out, pitch, band, {band.x0, band.y0});
     canvas_.show_band(band);
   }

@@ -120,7 +120,16 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
     } else {
       const std::uint32_t* top = across(ty.s0);
       const std::uint32_t* bottom = across(ty.s1);
-      for (std::size_t i = 0; i < n; ++i) dst[i] = blend(top[i], bottom[i], ty.w);
+      // Where the two rows agree, the blend is either: copied a piece at a time.
+      constexpr std::size_t piece = 16;
+      for (std::size_t i = 0; i < n; i += piece) {
+        const std::size_t end = std::min(n, i + piece);
+        if (std::equal(top + i, top + end, bottom + i)) {
+          std::copy(top + i, top + end, dst + i);
+          continue;
+        }
+        for (std::size_t j = i; j < end; ++j) dst[j] = blend(top[j], bottom[j], ty.w);
+      }
     }
     previous = dst;
     previous_tap = &ty;

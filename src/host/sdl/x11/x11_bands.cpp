@@ -206,7 +206,6 @@ std::uint32_t* SurfaceShow::band(int w, int h, std::size_t& pitch) {
   if (!x_ || !x_->usable || static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > band_.size()) return nullptr;
   band_w_ = w;
   band_h_ = h;
-  std::fill_n(band_.begin(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0u);
   pitch = static_cast<std::size_t>(w);
   return band_.data();
 }
