@@ -83,8 +83,9 @@ void draw_chain(const std::vector<Point>& points) {
 // arcs, drawn again and again at the same places, are not rasterised each time.
 // Pixels written twice are one run, those off the screen none; all take one colour,
 // so the picture is the same as drawn line by line. A table of fixed size, each arc
-// in the slot its hash names, so that the memory it takes never grows; an arc of
-// more runs than a slot holds is drawn line by line.
+// in one of the two slots its hash names (the one used longer ago gives way), so
+// that the memory it takes never grows; an arc of more runs than a slot holds is
+// drawn line by line.
 struct ArcKey {
   std::int16_t x = 0, y = 0, r = 0, a1 = 0, a2 = 0;
   int width = 0, height = 0;  // of the screen it was clipped to; 0: an empty slot
@@ -95,18 +96,20 @@ struct ArcSlot {
   static constexpr std::size_t max_runs = 12;
   ArcKey key;
   std::uint32_t writes = 0;  // what drawing it line by line counts
+  std::uint32_t used = 0;    // when it was last drawn, counted in arcs drawn
   std::uint8_t n = 0;
   std::array<Framebuffer::Run, max_runs> runs;
 };
 
 constexpr std::size_t arc_slots = 2048;  // the clock's marker takes 420, a minute's hands up to 590
 
-std::size_t slot_of(const ArcKey& k) {
+// The first of the two slots the arc may be in.
+std::size_t slots_of(const ArcKey& k) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (const int v : {int{k.x}, int{k.y}, int{k.r}, int{k.a1}, int{k.a2}, k.width, k.height}) {
     h = (h ^ static_cast<std::uint16_t>(v)) * 0x100000001b3ull;
   }
-  return static_cast<std::size_t>(h ^ (h >> 29)) % arc_slots;
+  return 2 * (static_cast<std::size_t>(h ^ (h >> 29)) % (arc_slots / 2));
 }
 
 // The arc's slot, filled; nullptr when its runs do not fit in one.
@@ -114,8 +117,17 @@ const ArcSlot* arc_pixels(std::int16_t x, std::int16_t y, std::int16_t r, std::i
   static std::vector<ArcSlot> slots(arc_slots);
   const Framebuffer& fb = machine().fb;
   const ArcKey key{x, y, r, a1, a2, fb.width(), fb.height()};
-  ArcSlot& slot = slots[slot_of(key)];
-  if (slot.key == key) return &slot;
+  static std::uint32_t drawn = 0;
+  ++drawn;
+  ArcSlot* const pair = &slots[slots_of(key)];
+  for (ArcSlot* s = pair; s != pair + 2; ++s) {
+    if (s->key == key) {
+      s->used = drawn;
+      return s;
+    }
+  }
+  ArcSlot& slot = pair[0].used <= pair[1].used ? pair[0] : pair[1];
+  slot.used = drawn;
   static std::vector<Point> points, pixels;
   arc_chain(points, x, y, r, a1, a2);
   pixels.clear();
