@@ -57,6 +57,7 @@ void Scaler::configure(int screen_w, int screen_h, const Placement& place) {
     ++col_runs_.back().n;
     run_of_col_[x] = static_cast<std::uint32_t>(col_runs_.size() - 1);
   }
+  whole_cols_ = std::all_of(cols_.begin(), cols_.end(), [](const Tap& t) { return t.w == 0; });
 }
 
 bool Scaler::span(const std::vector<Tap>& t, int a, int b, int& first, int& last) {
@@ -98,13 +99,18 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
     const std::size_t k = held[0] < held[1] ? 0 : 1;  // the one further up is not needed again
     const std::uint8_t* src = pixels + static_cast<std::size_t>(s) * pitch;
     std::uint32_t* row = across_[k].data();
+    held[k] = s;
+    if (whole_cols_) {
+      // Nothing to blend across: each column one look-up.
+      for (int x = x0; x <= x1; ++x) row[x - x0] = colours[src[cols_[static_cast<std::size_t>(x)].s0] & 15];
+      return row;
+    }
     for (std::size_t j = run_of_col_[static_cast<std::size_t>(x0)]; j < col_runs_.size(); ++j) {
       const Run& run = col_runs_[j];
       if (run.first > x1) break;
       const std::uint32_t c = blend(colours[src[run.tap.s0] & 15], colours[src[run.tap.s1] & 15], run.tap.w);
       std::fill(row + (std::max(run.first, x0) - x0), row + (std::min(run.first + run.n - 1, x1) - x0) + 1, c);
     }
-    held[k] = s;
     return row;
   };
   const std::uint32_t* previous = nullptr;

@@ -49,6 +49,7 @@ class Scaler {
   std::vector<Tap> cols_, rows_;
   std::vector<Run> col_runs_;
   std::vector<std::uint32_t> run_of_col_;  // the run each output column is in
+  bool whole_cols_ = false;  // no column blends: the width is a whole multiple
   mutable std::array<std::vector<std::uint32_t>, 2> across_;  // draw's screen rows, blended across
 };
 
