@@ -2,7 +2,7 @@
 # Installs the Debian packages that building (and, with --test, testing) needs.
 # As root it runs apt-get; as a user it prints the command to run.
 set -euo pipefail
-packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxss-dev libxcursor-dev libwayland-dev libdbus-1-dev libpng-dev zlib1g-dev libgtest-dev console-data)
+packages=(cmake make g++ pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libxss-dev libxcursor-dev libwayland-dev libdbus-1-dev libpng-dev zlib1g-dev libgtest-dev console-data)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils iproute2 imagemagick sox desktop-file-utils man-db cppcheck clang)
   # The package and its checks; a window manager for the full-screen test.

@@ -247,3 +247,126 @@ TEST_F(DrawTest, FiguresOffTheScreenAreCut) {
 
 }  // namespace
 }  // namespace hv::test
+
+namespace hv::test {
+namespace {
+
+// What an arc colours, line by line along its chain: the drawing without the kept runs.
+void arc_line_by_line(int x, int y, int r, int a1, int a2, std::uint8_t colour) {
+  const std::vector<Point> p = arc_chain(x, y, r, a1, a2);
+  if (p.size() == 1) line_in(p[0].x, p[0].y, p[0].x, p[0].y, colour);
+  for (std::size_t i = 1; i < p.size(); ++i) line_in(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y, colour);
+}
+
+// A screen with something on it already: stripes of colours across the rim.
+void stripes() {
+  Framebuffer& fb = machine().fb;
+  for (int y = 0; y < fb.height(); ++y)
+    for (int x = 0; x < fb.width(); ++x) fb.set(x, y, static_cast<std::uint8_t>((x / 3 + y / 5) % 16));
+}
+
+TEST_F(DrawTest, ArcsDrawnAgainAndAgainColourWhatTheirLinesColour) {
+  struct Case {
+    const char* what;
+    std::int16_t x, y, r, a1, a2;
+    std::int16_t mode;
+  };
+  const std::vector<Case> cases = {
+      {"the marker's outer arc at a second", 300, 239, 203, 54, 52, 18},
+      {"the marker's inner arc at the top", 300, 239, 197, 90, 88, 18},
+      {"a strip of the minute hand", 300, 239, 165, -84, -83, 18},
+      {"a strip of the hour hand", 300, 239, 130, 13, 17, 18},
+      {"the smallest strip of a hand", 300, 239, 1, 45, 46, 18},
+      {"an arc partly below the screen", 320, 340, 40, 180, 360, 16},
+      {"an arc across the left edge", 2, 100, 30, 90, 270, 18},
+      {"an arc too long to be kept", 300, 239, 200, 0, 359, 18},
+      {"angles backwards and beyond a turn", 300, 239, 120, 400, 10, 18},
+  };
+  for (const Case& c : cases) {
+    set_screen_mode(c.mode);
+    stripes();
+    arc_line_by_line(c.x, c.y, c.r, c.a1, c.a2, 4);
+    const std::vector<std::uint8_t> want = machine().fb.pixels();
+    // Twice over the same picture (the second time from what was kept), then erased
+    // and drawn again in another colour.
+    for (const int colour : {4, 4, 0, 4}) {
+      if (colour == 4) stripes();
+      fore_colour = static_cast<std::uint8_t>(colour);
+      draw_arc(c.x, c.y, c.r, c.a1, c.a2);
+    }
+    EXPECT_EQ(machine().fb.pixels(), want) << c.what;
+    // Drawn over itself it changes nothing to show, yet counts as drawing.
+    machine().fb.clear_dirty();
+    const std::uint64_t before = machine().fb.version();
+    draw_arc(c.x, c.y, c.r, c.a1, c.a2);
+    EXPECT_TRUE(machine().fb.dirty().empty()) << c.what;
+    EXPECT_GT(machine().fb.version(), before) << c.what;
+  }
+}
+
+TEST_F(DrawTest, AnArcKeptOnOneScreenIsCutAnewOnAnother) {
+  // Kept at 640x480, where its lower part lies on the screen; at 640x350 it does not.
+  set_screen_mode(18);
+  fore_colour = 4;
+  draw_arc(320, 300, 100, 180, 360);
+  const Pixels tall = arc(320, 300, 100, 180, 360);
+  const Pixels short_screen = drawn([] { draw_arc(320, 300, 100, 180, 360); }, 16);
+  set_screen_mode(16);
+  arc_line_by_line(320, 300, 100, 180, 360, 15);
+  Pixels want;
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (pixel(x, y) != 0) want.insert({x, y});
+  EXPECT_EQ(short_screen, want);
+  EXPECT_GT(tall.size(), short_screen.size());
+}
+
+TEST_F(DrawTest, APrintRepeatedOverItsOwnPixelsShowsNothingNewAndOneOverChangedPixelsDrawsThemAgain) {
+  set_screen_mode(18);
+  fore_colour = 8;
+  back_colour = 0;
+  print_at(33, 21, "Horavant 1,O");
+  const std::vector<std::uint8_t> label = machine().fb.pixels();
+  Framebuffer& fb = machine().fb;
+  struct Case {
+    const char* what;
+    std::function<void()> between;  // done after the first print
+    std::uint8_t fg;
+    bool shows_something;  // the second print changes pixels
+  };
+  const std::vector<Case> cases = {
+      {"nothing between", [] {}, 8, false},
+      {"a pixel of a letter changed", [&fb] { fb.set(8 * 32 + 1, 16 * 20 + 5, 4); }, 8, true},
+      {"a background pixel changed", [&fb] { fb.set(8 * 33 + 7, 16 * 20, 15); }, 8, true},
+      {"a pixel changed and changed back", [&fb] {
+         const std::uint8_t was = fb.at(8 * 34, 16 * 20 + 8);
+         fb.set(8 * 34, 16 * 20 + 8, 14);
+         fb.set(8 * 34, 16 * 20 + 8, was);
+       }, 8, false},
+      {"the whole screen cleared", [] { clear_screen(); }, 8, true},
+      {"another colour", [] {}, 7, true},
+      {"drawing elsewhere", [] { draw_arc(300, 239, 201, 40, 38); }, 8, false},
+  };
+  for (const Case& c : cases) {
+    set_screen_mode(18);
+    fore_colour = 8;
+    print_at(33, 21, "Horavant 1,O");
+    c.between();
+    fb.clear_dirty();
+    fore_colour = c.fg;
+    print_at(33, 21, "Horavant 1,O");
+    if (c.fg == 8) {
+      // The label as printed the first time, whatever was in its cells.
+      for (int y = 16 * 20; y < 16 * 21; ++y)
+        for (int x = 8 * 32; x < 8 * 44; ++x)
+          ASSERT_EQ(fb.at(x, y), label[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)]) << c.what;
+    }
+    // Only what a print changed is shown.
+    EXPECT_EQ(!fb.dirty().empty(), c.shows_something) << c.what;
+    EXPECT_EQ(machine().text_y, 16 * 22 - 1) << c.what;
+    EXPECT_EQ(machine().text_x, 0) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace hv::test

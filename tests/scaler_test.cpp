@@ -109,6 +109,7 @@ TEST(Scaler, ChangedScreenPixelsOnlyChangeWindowPixelsInsideTheirRectangle) {
       {1280, 960, 350, {100, 100, 100, 100}}, {1280, 960, 480, {0, 0, 3, 3}},
       {1920, 1080, 350, {639, 349, 639, 349}}, {1000, 600, 480, {200, 17, 420, 18}},
       {700, 500, 350, {1, 300, 638, 310}},     {333, 250, 480, {320, 0, 320, 479}},
+      {3840, 2160, 480, {497, 230, 503, 247}},  {2560, 1920, 480, {299, 36, 301, 45}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.win_w << "x" << c.win_h << " mode " << c.screen_h);

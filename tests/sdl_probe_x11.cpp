@@ -15,6 +15,8 @@ bool refuse_last_request() {
   Display* d = info.info.x11.display;
   const XErrorHandler handler = XSetErrorHandler(nullptr);
   XSetErrorHandler(handler);
+  // Xlib counts requests sent through XCB the next time it uses the connection.
+  XFlush(d);
   XErrorEvent e{};
   e.display = d;
   e.serial = NextRequest(d) - 1;

@@ -12,6 +12,31 @@ void Presenter::set_screen(int width, int height) {
   stale_ = true;  // a new picture size: place it afresh
 }
 
+namespace {
+
+bool touch(const Rect& a, const Rect& b) {
+  return a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+}
+
+}  // namespace
+
+std::size_t Presenter::add_touching(std::array<Rect, Framebuffer::max_dirty>& rects, std::size_t n, Rect r) {
+  // Rectangles that overlap or touch go as one, each a request of its own on some
+  // window systems; what grows may then touch one already there.
+  for (std::size_t i = 0; i < n;) {
+    if (!touch(rects[i], r)) {
+      ++i;
+      continue;
+    }
+    r = Rect{std::min(r.x0, rects[i].x0), std::min(r.y0, rects[i].y0), std::max(r.x1, rects[i].x1),
+             std::max(r.y1, rects[i].y1)};
+    rects[i] = rects[--n];
+    i = 0;
+  }
+  rects[n++] = r;
+  return n;
+}
+
 std::int64_t Presenter::present(const Framebuffer& fb, bool pointer_shown) {
   set_screen(fb.width(), fb.height());
   const std::span<const Rect> taken = shown_.take(fb, stale_);
@@ -21,7 +46,7 @@ std::int64_t Presenter::present(const Framebuffer& fb, bool pointer_shown) {
   for (const Rect& d : taken) {
     carried += static_cast<std::int64_t>(d.width()) * d.height();
     const Rect w = scaler_.window_rect(d);
-    if (!w.empty()) out[n++] = w;
+    if (!w.empty()) n = add_touching(out, n, w);
   }
   if (stale_) {
     redraw_all();
@@ -70,6 +95,13 @@ void Presenter::draw_in_bands(const Rect& r) {
     std::size_t pitch = 0;
     std::uint32_t* out = canvas_.band(band, pitch);
     if (out == nullptr) return;
+    // The bars beside the picture are black; what the picture covers the scaler fills.
+    const Rect& a = scaler_.placement().area;
+    if (band.x0 < a.x0 || band.x1 > a.x1 || band.y0 < a.y0 || band.y1 > a.y1) {
+      for (int row = 0; row < band.height(); ++row) {
+        std::fill_n(out + static_cast<std::size_t>(row) * pitch, band.width(), 0u);
+      }
+    }
     scaler_.draw(shown_.data(), colours_, out, pitch, band, {band.x0, band.y0});
     canvas_.show_band(band);
   }

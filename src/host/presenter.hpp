@@ -32,8 +32,9 @@ class Canvas {
   virtual bool fresh(Fresh& f) = 0;
   // The pixels to draw into and the pixels per row; nullptr when there is no canvas.
   virtual std::uint32_t* pixels(std::size_t& pitch) = 0;
-  // For a canvas that holds no pixels: black pixels for a band of rows, the band's
-  // first pixel first, pitch pixels per row; what is drawn into them goes at show_band.
+  // For a canvas that holds no pixels: pixels for a band of rows (whatever they hold),
+  // the band's first pixel first, pitch pixels per row; what is drawn into them goes
+  // at show_band.
   virtual std::uint32_t* band(const Rect& /*band*/, std::size_t& /*pitch*/) { return nullptr; }
   virtual void show_band(const Rect& /*band*/) {}
   // Shows what was drawn into these rectangles of canvas pixels (band by band: all of them went).
@@ -67,6 +68,8 @@ class Presenter {
   Point to_screen(int canvas_w, int canvas_h, int x, int y) const;
 
  private:
+  // Adds r to the first n rectangles, as one with any it touches; returns their count.
+  static std::size_t add_touching(std::array<Rect, Framebuffer::max_dirty>& rects, std::size_t n, Rect r);
   void draw(std::span<const Rect> canvas_rects);
   void draw_in_bands(const Rect& canvas_rect);
 

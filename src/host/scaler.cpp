@@ -46,6 +46,18 @@ void Scaler::configure(int screen_w, int screen_h, const Placement& place) {
   place_ = place;
   cols_ = taps(screen_w, place.step_x, place.area.width());
   rows_ = taps(screen_h, place.step_y, place.area.height());
+  col_runs_.clear();
+  run_of_col_.resize(cols_.size());
+  for (std::size_t x = 0; x < cols_.size(); ++x) {
+    const Tap& t = cols_[x];
+    if (col_runs_.empty() || col_runs_.back().tap.s0 != t.s0 || col_runs_.back().tap.s1 != t.s1 ||
+        col_runs_.back().tap.w != t.w) {
+      col_runs_.push_back(Run{static_cast<int>(x), 0, t});
+    }
+    ++col_runs_.back().n;
+    run_of_col_[x] = static_cast<std::uint32_t>(col_runs_.size() - 1);
+  }
+  whole_cols_ = std::all_of(cols_.begin(), cols_.end(), [](const Tap& t) { return t.w == 0; });
 }
 
 bool Scaler::span(const std::vector<Tap>& t, int a, int b, int& first, int& last) {
@@ -87,11 +99,18 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
     const std::size_t k = held[0] < held[1] ? 0 : 1;  // the one further up is not needed again
     const std::uint8_t* src = pixels + static_cast<std::size_t>(s) * pitch;
     std::uint32_t* row = across_[k].data();
-    for (int x = x0; x <= x1; ++x) {
-      const Tap& tx = cols_[static_cast<std::size_t>(x)];
-      row[x - x0] = blend(colours[src[tx.s0] & 15], colours[src[tx.s1] & 15], tx.w);
-    }
     held[k] = s;
+    if (whole_cols_) {
+      // Nothing to blend across: each column one look-up.
+      for (int x = x0; x <= x1; ++x) row[x - x0] = colours[src[cols_[static_cast<std::size_t>(x)].s0] & 15];
+      return row;
+    }
+    for (std::size_t j = run_of_col_[static_cast<std::size_t>(x0)]; j < col_runs_.size(); ++j) {
+      const Run& run = col_runs_[j];
+      if (run.first > x1) break;
+      const std::uint32_t c = blend(colours[src[run.tap.s0] & 15], colours[src[run.tap.s1] & 15], run.tap.w);
+      std::fill(row + (std::max(run.first, x0) - x0), row + (std::min(run.first + run.n - 1, x1) - x0) + 1, c);
+    }
     return row;
   };
   const std::uint32_t* previous = nullptr;
@@ -107,7 +126,16 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
     } else {
       const std::uint32_t* top = across(ty.s0);
       const std::uint32_t* bottom = across(ty.s1);
-      for (std::size_t i = 0; i < n; ++i) dst[i] = blend(top[i], bottom[i], ty.w);
+      // Where the two rows agree, the blend is either: copied a piece at a time.
+      constexpr std::size_t piece = 16;
+      for (std::size_t i = 0; i < n; i += piece) {
+        const std::size_t end = std::min(n, i + piece);
+        if (std::equal(top + i, top + end, bottom + i)) {
+          std::copy(top + i, top + end, dst + i);
+          continue;
+        }
+        for (std::size_t j = i; j < end; ++j) dst[j] = blend(top[j], bottom[j], ty.w);
+      }
     }
     previous = dst;
     previous_tap = &ty;

@@ -30,20 +30,9 @@ int scaled(int r, int angle) {
   return static_cast<int>(static_cast<std::int64_t>(r) * table_sine(angle) / 32767);
 }
 
-// Colours the chain of lines through the points, each from the earlier point to the
-// later; a chain of one point is that single pixel.
-void draw_chain(const std::vector<Point>& points) {
-  if (points.size() == 1) line_in(points[0].x, points[0].y, points[0].x, points[0].y, fore_colour);
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    line_in(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, fore_colour);
-  }
-}
-
-}  // namespace
-
-void line_in(int x1, int y1, int x2, int y2, std::uint8_t colour) {
-  Framebuffer& fb = machine().fb;
-  hide_pointer();
+// The pixels of the line from (x1, y1) to (x2, y2), in the order drawn, each to put().
+template <class Put>
+void rasterise_line(int x1, int y1, int x2, int y2, Put put) {
   const int dx = x2 - x1, dy = y2 - y1;
   const int adx = std::abs(dx), ady = std::abs(dy);
   const int n = adx > ady ? adx : ady;
@@ -52,7 +41,7 @@ void line_in(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   int e = -(n / 2);
   if (adx >= ady) {
     for (int i = 0; i < n; ++i) {
-      fb.set(x, y, colour);
+      put(x, y);
       x += sx;
       e += ady;
       if (e > 0) {
@@ -63,7 +52,7 @@ void line_in(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   } else {
     // The step in x depends on its direction, so a line and its reverse may differ.
     for (int i = 0; i < n; ++i) {
-      fb.set(x, y, colour);
+      put(x, y);
       y += sy;
       e += adx;
       if ((dx >= 0 && e > 0) || (dx < 0 && e >= 0)) {
@@ -72,7 +61,108 @@ void line_in(int x1, int y1, int x2, int y2, std::uint8_t colour) {
       }
     }
   }
-  fb.set(x, y, colour);
+  put(x, y);
+}
+
+// Puts the pixels of the chain of lines through the points, each from the earlier
+// point to the later; a chain of one point is that single pixel.
+template <class Put>
+void rasterise_chain(const std::vector<Point>& points, Put put) {
+  if (points.size() == 1) rasterise_line(points[0].x, points[0].y, points[0].x, points[0].y, put);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    rasterise_line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, put);
+  }
+}
+
+void draw_chain(const std::vector<Point>& points) {
+  Framebuffer& fb = machine().fb;
+  rasterise_chain(points, [&fb](int x, int y) { fb.set(x, y, fore_colour); });
+}
+
+// An arc's pixels on the screen as runs along rows, kept, so that the clock's many
+// arcs, drawn again and again at the same places, are not rasterised each time.
+// Pixels written twice are one run, those off the screen none; all take one colour,
+// so the picture is the same as drawn line by line. A table of fixed size, each arc
+// in one of the two slots its hash names (the one used longer ago gives way), so
+// that the memory it takes never grows; an arc of more runs than a slot holds is
+// drawn line by line.
+struct ArcKey {
+  std::int16_t x = 0, y = 0, r = 0, a1 = 0, a2 = 0;
+  int width = 0, height = 0;  // of the screen it was clipped to; 0: an empty slot
+  friend bool operator==(const ArcKey&, const ArcKey&) = default;
+};
+
+struct ArcSlot {
+  static constexpr std::size_t max_runs = 12;
+  ArcKey key;
+  std::uint32_t writes = 0;  // what drawing it line by line counts
+  std::uint32_t used = 0;    // when it was last drawn, counted in arcs drawn
+  std::uint8_t n = 0;
+  std::array<Framebuffer::Run, max_runs> runs;
+};
+
+constexpr std::size_t arc_slots = 2048;  // the clock's marker takes 420, a minute's hands up to 590
+
+// The first of the two slots the arc may be in.
+std::size_t slots_of(const ArcKey& k) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const int v : {int{k.x}, int{k.y}, int{k.r}, int{k.a1}, int{k.a2}, k.width, k.height}) {
+    h = (h ^ static_cast<std::uint16_t>(v)) * 0x100000001b3ull;
+  }
+  return 2 * (static_cast<std::size_t>(h ^ (h >> 29)) % (arc_slots / 2));
+}
+
+// The arc's slot, filled; nullptr when its runs do not fit in one.
+const ArcSlot* arc_pixels(std::int16_t x, std::int16_t y, std::int16_t r, std::int16_t a1, std::int16_t a2) {
+  static std::vector<ArcSlot> slots(arc_slots);
+  const Framebuffer& fb = machine().fb;
+  const ArcKey key{x, y, r, a1, a2, fb.width(), fb.height()};
+  static std::uint32_t drawn = 0;
+  ++drawn;
+  ArcSlot* const pair = &slots[slots_of(key)];
+  for (ArcSlot* s = pair; s != pair + 2; ++s) {
+    if (s->key == key) {
+      s->used = drawn;
+      return s;
+    }
+  }
+  ArcSlot& slot = pair[0].used <= pair[1].used ? pair[0] : pair[1];
+  slot.used = drawn;
+  static std::vector<Point> points, pixels;
+  arc_chain(points, x, y, r, a1, a2);
+  pixels.clear();
+  std::uint32_t writes = 0;
+  rasterise_chain(points, [&](int px, int py) {
+    if (!fb.inside(px, py)) return;
+    ++writes;
+    pixels.push_back(Point{px, py});
+  });
+  std::sort(pixels.begin(), pixels.end(), [](Point a, Point b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::size_t n = 0;
+  for (const Point p : pixels) {
+    if (n > 0 && slot.runs[n - 1].y == p.y && p.x <= slot.runs[n - 1].x1 + 1) {
+      slot.runs[n - 1].x1 = static_cast<std::int16_t>(std::max<int>(slot.runs[n - 1].x1, p.x));
+      continue;
+    }
+    if (n == ArcSlot::max_runs) {
+      slot.key = ArcKey{};
+      return nullptr;
+    }
+    slot.runs[n++] = Framebuffer::Run{static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.x),
+                                      static_cast<std::int16_t>(p.y)};
+  }
+  slot.key = key;
+  slot.writes = writes;
+  slot.n = static_cast<std::uint8_t>(n);
+  return &slot;
+}
+
+}  // namespace
+
+void line_in(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  Framebuffer& fb = machine().fb;
+  hide_pointer();
+  rasterise_line(x1, y1, x2, y2, [&](int x, int y) { fb.set(x, y, colour); });
 }
 
 void draw_line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
@@ -132,7 +222,11 @@ std::vector<Point> arc_chain(int x, int y, int r, int a1, int a2) {
 
 void draw_arc(std::int16_t x, std::int16_t y, std::int16_t r, std::int16_t a1, std::int16_t a2) {
   hide_pointer();
-  static std::vector<Point> points;  // kept, so that the clock's many arcs need no allocation
+  if (const ArcSlot* arc = arc_pixels(x, y, r, a1, a2)) {
+    machine().fb.put_runs({arc->runs.data(), arc->n}, fore_colour, arc->writes);
+    return;
+  }
+  static std::vector<Point> points;  // kept, so that long arcs need no allocation
   arc_chain(points, x, y, r, a1, a2);
   draw_chain(points);
 }

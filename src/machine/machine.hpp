@@ -40,6 +40,16 @@ struct MenuState {
 enum class Modal { menu, alert };
 using ModalWatch = void (*)(Modal modal, bool begins);
 
+// The last print that stayed on its row: printed again in the same place and colours
+// while none of its pixels changed, it would write the same pixels.
+struct KeptPrint {
+  std::string text;
+  int x = -1, bottom_y = -1, char_height = 0;
+  std::uint8_t fg = 0, bg = 0;
+  int width = 0, height = 0;
+  std::uint64_t stamp = 0;  // the framebuffer's changes once it was printed
+};
+
 struct Machine {
   Host* host = nullptr;
   Framebuffer fb;
@@ -70,6 +80,7 @@ struct Machine {
   std::uint64_t keys_taken_at_yield = 0;
   bool pointer_at_yield = false;
 
+  KeptPrint kept_print;
   MenuState menu;
   ModalWatch modal_watch = nullptr;
   Showing showing;  // as the program last told the host, for after a menu or a box

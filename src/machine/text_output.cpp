@@ -58,6 +58,10 @@ void write_text(const std::string& text) {
   }
 }
 
+bool plain_cells(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return c == 7 || c == 8 || c == 10 || c == 13; });
+}
+
 }  // namespace
 
 void print_at(std::int16_t column, std::int16_t row, const std::string& text) {
@@ -70,7 +74,18 @@ void print_at(std::int16_t column, std::int16_t row, const std::string& text) {
   m.text_x = std::min(8 * (c - 1), w - 8);
   if (h * (r - 1) > h_screen - h) r = h_screen / h;
   m.text_y = h * r - 1;
-  write_text(text);
+  // On its row, without control bytes, and the line feed after it without a scroll.
+  const bool stays = m.text_x + 8 * static_cast<int>(text.size()) < w && m.text_y + h <= h_screen && plain_cells(text);
+  KeptPrint& k = m.kept_print;
+  const Rect cells{m.text_x, m.text_y - h + 1, m.text_x + 8 * static_cast<int>(text.size()) - 1, m.text_y};
+  if (stays && k.x == m.text_x && k.bottom_y == m.text_y && k.char_height == h && k.fg == fore_colour &&
+      k.bg == back_colour && k.width == w && k.height == h_screen && k.text == text &&
+      !m.fb.changed_since(cells, k.stamp)) {
+    m.fb.count_writes(static_cast<std::uint64_t>(8 * h) * text.size());
+  } else {
+    write_text(text);
+    if (stays) k = KeptPrint{text, cells.x0, cells.y1, h, fore_colour, back_colour, w, h_screen, m.fb.change_stamp()};
+  }
   m.text_x = 0;
   line_feed();
 }

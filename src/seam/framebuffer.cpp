@@ -24,6 +24,7 @@ void Framebuffer::resize(int width, int height) {
   constexpr int tile = 1 << tile_shift;
   tiles_across_ = static_cast<std::size_t>(std::max(0, (width + tile - 1) / tile));
   boxes_.assign(tiles_across_ * static_cast<std::size_t>(std::max(0, (height + tile - 1) / tile)), TileBox{});
+  stamps_.assign(boxes_.size(), 0);
   touched_.clear();
   dirty_count_ = 0;
   if (width > 0 && height > 0) touch(0, 0, width - 1, height - 1);
@@ -194,6 +195,30 @@ void Framebuffer::fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {
     std::memset(first, colour, static_cast<std::size_t>(last - first + 1));
   }
   if (!changed.empty()) touch(changed.x0, changed.y0, changed.x1, changed.y1);
+}
+
+void Framebuffer::put_runs(std::span<const Run> runs, std::uint8_t colour, std::uint64_t writes) {
+  version_ += writes;
+  for (const Run& r : runs) {
+    std::uint8_t* const line = pixels_.data() + index(0, r.y);
+    for (int x = r.x0; x <= r.x1; ++x) {
+      if (line[x] == colour) continue;
+      line[x] = colour;
+      touch_pixel(x, r.y);
+    }
+  }
+}
+
+bool Framebuffer::changed_since(const Rect& r, std::uint64_t stamp) const {
+  const int x0 = std::max(r.x0, 0), y0 = std::max(r.y0, 0);
+  const int x1 = std::min(r.x1, width_ - 1), y1 = std::min(r.y1, height_ - 1);
+  if (x1 < x0 || y1 < y0) return false;
+  for (int ty = y0 >> tile_shift; ty <= y1 >> tile_shift; ++ty) {
+    for (int tx = x0 >> tile_shift; tx <= x1 >> tile_shift; ++tx) {
+      if (stamps_[static_cast<std::size_t>(ty) * tiles_across_ + static_cast<std::size_t>(tx)] > stamp) return true;
+    }
+  }
+  return false;
 }
 
 void Framebuffer::scroll_up(int n, std::uint8_t colour) {

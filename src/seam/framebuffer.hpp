@@ -49,6 +49,20 @@ class Framebuffer {
   void put_glyph(int x, int top, std::span<const std::uint8_t> rows, std::uint8_t fg, std::uint8_t bg);
   // Fills the rectangle (inclusive corners, clipped to the screen).
   void fill(int x0, int y0, int x1, int y1, std::uint8_t colour);
+  // Pixels x0..x1 of row y, all inside the screen.
+  struct Run {
+    std::int16_t x0, x1, y;
+  };
+  // Writes the runs in one colour, as set() on each of their pixels would, and counts
+  // writes as drawing (the pixels written by what the runs stand for, repeats too).
+  void put_runs(std::span<const Run> runs, std::uint8_t colour, std::uint64_t writes);
+
+  // For drawing that would write the same pixels again: a stamp of the changes so
+  // far, whether any pixel in r changed after a stamp, and writes counted as drawing
+  // without a pixel written.
+  std::uint64_t change_stamp() const { return changes_; }
+  bool changed_since(const Rect& r, std::uint64_t stamp) const;
+  void count_writes(std::uint64_t writes) { version_ += writes; }
   // Moves every row up by n pixels; the freed rows take the colour.
   void scroll_up(int n, std::uint8_t colour);
 
@@ -79,6 +93,7 @@ class Framebuffer {
                           static_cast<std::size_t>(x >> tile_shift);
     const auto tx = static_cast<std::uint8_t>(x & ((1 << tile_shift) - 1));
     const auto ty = static_cast<std::uint8_t>(y & ((1 << tile_shift) - 1));
+    stamps_[t] = ++changes_;
     TileBox& b = boxes_[t];
     if (b.x1 < b.x0) {
       b = TileBox{tx, ty, tx, ty};
@@ -100,6 +115,8 @@ class Framebuffer {
   std::vector<std::uint8_t> pixels_;
   std::size_t tiles_across_ = 0;
   mutable std::vector<TileBox> boxes_;
+  std::vector<std::uint64_t> stamps_;  // per tile, the last change to a pixel in it
+  std::uint64_t changes_ = 0;
   mutable std::vector<std::uint32_t> touched_;  // tiles with a box, in the order first touched
   mutable std::array<Rect, max_dirty + 1> dirty_{};  // one more while a new one is merged in
   mutable std::size_t dirty_count_ = 0;

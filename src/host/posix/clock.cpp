@@ -32,16 +32,17 @@ void sleep_until_ns(std::int64_t t) {
   }
 }
 
-void wait_readable_until(std::span<const int> fds, std::int64_t t) {
+bool wait_readable_until(std::span<const int> fds, std::int64_t t) {
   std::array<pollfd, max_waited_fds> polled{};
   nfds_t n = 0;
   for (const int fd : fds) {
     if (fd >= 0 && n < polled.size()) polled[n++] = {fd, POLLIN, 0};
   }
   const std::int64_t left = t - monotonic_ns();
-  if (left <= 0) return;
+  if (left <= 0) return false;
   const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-  ppoll(polled.data(), n, &ts, nullptr);
+  const bool first = !fds.empty() && fds[0] >= 0;
+  return ppoll(polled.data(), n, &ts, nullptr) > 0 && first && polled[0].revents != 0;
 }
 
 }  // namespace hv

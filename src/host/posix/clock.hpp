@@ -17,8 +17,9 @@ LocalTime local_time_now();
 // Sleeps until the monotonic instant t, through interruptions.
 void sleep_until_ns(std::int64_t t);
 // Sleeps until the monotonic instant t at most, or until one of the descriptors
-// (-1: none; max_waited_fds at most) is readable. A signal may end it early.
+// (-1: none; max_waited_fds at most) is readable. A signal may end it early. True
+// when the first descriptor was found readable.
 inline constexpr std::size_t max_waited_fds = 4;
-void wait_readable_until(std::span<const int> fds, std::int64_t t);
+bool wait_readable_until(std::span<const int> fds, std::int64_t t);
 
 }  // namespace hv

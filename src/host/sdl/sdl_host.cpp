@@ -109,6 +109,18 @@ struct SdlHost::Impl : WaitSteps {
   std::int64_t last_empty_pump_ns = -pump_interval_ns;
   bool waited = true;
   static constexpr std::int64_t pump_interval_ns = 1'000'000;
+  // On X11 SDL's pump reads the connection every time, a failed read when nothing
+  // came. It runs when the last wait found the connection readable, when events are
+  // queued already, for a while after input (an input method answers on a bus of its
+  // own), when the program has not waited for a while (it may be busy for long), and
+  // now and then for what SDL does by itself (the screen saver kept off); else only
+  // SDL's own queue is read.
+  bool display_readable = true;
+  std::int64_t last_input_ns = 0, last_sdl_pump_ns = 0, last_display_wait_ns = 0;
+  static constexpr std::int64_t busy_ns = 20'000'000;
+  static constexpr std::int64_t after_input_ns = 250'000'000;
+  static constexpr std::int64_t pump_anyway_ns = 30'000'000'000;
+  bool sdl_pump_due(std::int64_t now);
 
   // The speaker off, wherever the program is left.
   void silence();
@@ -229,18 +241,34 @@ void SdlHost::Impl::pump() {
   const std::int64_t now = hv::monotonic_ns();
   if (!waited && now - last_empty_pump_ns < pump_interval_ns) return;
   waited = false;
+  if (sdl_pump_due(now)) {
+    SDL_PumpEvents();
+    last_sdl_pump_ns = now;
+    display_readable = false;
+  }
   SDL_Event e;
   // A signal is answered between any two events, however many are waiting.
   bool any = false;
-  while (!signals.caught() && SDL_PollEvent(&e)) {
+  while (!signals.caught() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     handle(e);
     any = true;
   }
+  if (any) last_input_ns = now;
   last_empty_pump_ns = any ? -pump_interval_ns : now;
   if (x_window_destroyed()) return;  // it takes no more requests; the program ends
   if (toggle_pending && !signals.caught() && !quit) window.set_full_screen(!window.full_screen());
   toggle_pending = false;
   window.keep_full_screen(hv::monotonic_ns());
+}
+
+bool SdlHost::Impl::sdl_pump_due(std::int64_t now) {
+  // Without X11 no wait is on the connection: the program counts as busy.
+  if (display_readable || now - last_display_wait_ns >= busy_ns || now - last_input_ns < after_input_ns ||
+      now - last_sdl_pump_ns >= pump_anyway_ns) {
+    return true;
+  }
+  bool queued = false;
+  return x_connection(window.sdl_window(), queued) < 0 || queued;
 }
 
 void SdlHost::Impl::check_end() {
@@ -269,6 +297,7 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   if (t == never) {
     SDL_Event e;
     if (SDL_WaitEvent(&e)) handle(e);
+    display_readable = true;  // what else came is SDL's to read
     return;
   }
   // On X11 one wait on the connection, to the nanosecond: SDL's own waits in whole
@@ -279,7 +308,8 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   const bool wayland = fd < 0 && !queued && !key_held() && (fd = window.wayland_wait_fd(queued)) >= 0;
   if (queued) return;
   if (fd >= 0) {
-    wait_readable_until(std::array{fd, signals.wake_fd()}, t);
+    if (wait_readable_until(std::array{fd, signals.wake_fd()}, t)) display_readable = true;
+    last_display_wait_ns = hv::monotonic_ns();
     if (wayland) window.wayland_done_waiting();
     return;
   }
@@ -288,6 +318,7 @@ void SdlHost::Impl::sleep_until(std::int64_t t) {
   if (ms >= 1) {
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(ms, 1'000'000)))) handle(e);
+    display_readable = true;
   } else {
     sleep_until_ns(t);
   }

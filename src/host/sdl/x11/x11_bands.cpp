@@ -1,8 +1,10 @@
 #include "host/sdl/x11/x11_bands.hpp"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -28,8 +30,10 @@ void SentUpdates::begin(unsigned long first) { sent_[next_++ % sent_.size()] = {
 void SentUpdates::end(unsigned long end) { sent_[(next_ - 1) % sent_.size()].end = end; }
 
 bool SentUpdates::refuse(unsigned long serial) {
-  const bool ours =
-      std::any_of(sent_.begin(), sent_.end(), [&](const Serials& s) { return serial >= s.first && serial < s.end; });
+  // The bands go through XCB, whose serials have 32 bits: compared in 32 bits.
+  const bool ours = std::any_of(sent_.begin(), sent_.end(), [&](const Serials& s) {
+    return static_cast<std::uint32_t>(serial - s.first) < static_cast<std::uint32_t>(s.end - s.first);
+  });
   refused_ = refused_ || ours;
   return ours;
 }
@@ -199,26 +203,33 @@ std::uint32_t* SurfaceShow::band(int w, int h, std::size_t& pitch) {
   if (!x_ || !x_->usable || static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > band_.size()) return nullptr;
   band_w_ = w;
   band_h_ = h;
-  std::fill_n(band_.begin(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0u);
   pitch = static_cast<std::size_t>(w);
   return band_.data();
 }
 
 void SurfaceShow::put_band(int x, int y) {
   X& xs = *x_;
-  if (!xs.fits(band_, band_w_, band_h_)) return;
-  // One entry for all of a showing's bands, known before each is sent: an error may
-  // come back while later ones are still being written.
-  if (!showing_) sent_->begin(NextRequest(xs.d));
+  // Straight from the band, through XCB: no image to make, and its flush only writes,
+  // where XFlush also tries to read the connection, a failed read when nothing came.
+  // XCB has libX11 send what it holds first, so the order of requests stays.
+  xcb_connection_t* c = XGetXCBConnection(xs.d);
+  const auto bytes = static_cast<std::uint32_t>(band_w_) * static_cast<std::uint32_t>(band_h_) * 4;
+  const xcb_void_cookie_t sent_put = xcb_put_image(
+      c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(xs.w), static_cast<xcb_gcontext_t>(XGContextFromGC(xs.gc)),
+      static_cast<std::uint16_t>(band_w_), static_cast<std::uint16_t>(band_h_), static_cast<std::int16_t>(x),
+      static_cast<std::int16_t>(y), 0, static_cast<std::uint8_t>(xs.depth), bytes,
+      reinterpret_cast<const std::uint8_t*>(band_.data()));
+  // One entry for all of a showing's bands: an error may come back while later ones
+  // are still being written.
+  if (!showing_) sent_->begin(sent_put.sequence);
   showing_ = true;
-  sent_->end(NextRequest(xs.d) + 1);  // one request: the band is below the limit
-  XPutImage(xs.d, xs.w, xs.gc, xs.image, 0, 0, x, y, static_cast<unsigned>(band_w_), static_cast<unsigned>(band_h_));
+  sent_->end(sent_put.sequence + 1ul);
 }
 
 void SurfaceShow::show_bands() {
   showing_ = false;
   // Not waited for, as the small updates.
-  if (x_ && x_->usable) XFlush(x_->d);
+  if (x_ && x_->usable) xcb_flush(XGetXCBConnection(x_->d));
 }
 
 }  // namespace hv

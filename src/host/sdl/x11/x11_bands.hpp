@@ -56,7 +56,8 @@ class SurfaceShow {
 
   // Whether the window's pixels can go without a surface; the masks of its channels then.
   bool open_bands(SDL_Window* window, Uint32& rmask, Uint32& gmask, Uint32& bmask);
-  // Black pixels for a band of w x h, pitch per row (w); nullptr when the band is too large.
+  // Pixels for a band of w x h (whatever they hold), pitch per row (w); nullptr when
+  // the band is too large.
   std::uint32_t* band(int w, int h, std::size_t& pitch);
   // Sends the band's pixels to the window at (x, y); show_bands sends all that was put.
   void put_band(int x, int y);
