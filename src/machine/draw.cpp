@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
+#include <numeric>
 
 #include "machine/draw_parts.hpp"
 #include "machine/machine.hpp"
@@ -105,10 +107,11 @@ constexpr std::size_t arc_slots = 2048;  // the clock's marker takes 420, a minu
 
 // The first of the two slots the arc may be in.
 std::size_t slots_of(const ArcKey& k) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const int v : {int{k.x}, int{k.y}, int{k.r}, int{k.a1}, int{k.a2}, k.width, k.height}) {
-    h = (h ^ static_cast<std::uint16_t>(v)) * 0x100000001b3ull;
-  }
+  const std::initializer_list<int> parts = {int{k.x}, int{k.y}, int{k.r}, int{k.a1}, int{k.a2}, k.width, k.height};
+  const std::uint64_t h = std::accumulate(parts.begin(), parts.end(), std::uint64_t{0xcbf29ce484222325ull},
+                                          [](std::uint64_t sum, int v) {
+                                            return (sum ^ static_cast<std::uint16_t>(v)) * 0x100000001b3ull;
+                                          });
   return 2 * (static_cast<std::size_t>(h ^ (h >> 29)) % (arc_slots / 2));
 }
 
