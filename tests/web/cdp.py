@@ -26,6 +26,24 @@ class PageError(CdpError):
     (as between two documents). The browser itself is fine."""
 
 
+def poll_true(evaluate, expression, timeout):
+    """Evaluates the expression until it is true, or the deadline: whether it held, and
+    the last error. One that throws, or a page with no context to evaluate in, is not
+    there yet."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            if evaluate(expression, timeout=max(deadline - time.monotonic(), 1)):
+                return True, None
+            last_error = None
+        except PageError as e:
+            last_error = e
+        if time.monotonic() >= deadline:
+            return False, last_error
+        time.sleep(0.05)
+
+
 class Browser:
     def __init__(self, width=960, height=720, log_path=None):
         if not os.access(CHROMIUM, os.X_OK):
@@ -131,22 +149,11 @@ class Browser:
         return r["result"].get("value")
 
     def wait_for(self, expression, timeout=30):
-        """Evaluates the expression until it is true. One that throws, or a page with no
-        context to evaluate in, is not there yet: it fails only at the deadline,
-        naming the last error."""
-        deadline = time.monotonic() + timeout
-        last_error = None
-        while True:
-            try:
-                if self.evaluate(expression, timeout=max(deadline - time.monotonic(), 1)):
-                    return
-                last_error = None
-            except PageError as e:
-                last_error = e
-            if time.monotonic() >= deadline:
-                break
-            time.sleep(0.05)
-        raise CdpError(f"waited {timeout} s in vain for {expression}" + (f" (last: {last_error})" if last_error else ""))
+        """Evaluates the expression until it is true; fails at the deadline, naming the
+        last error."""
+        held, last_error = poll_true(self.evaluate, expression, timeout)
+        if not held:
+            raise CdpError(f"waited {timeout} s in vain for {expression}" + (f" (last: {last_error})" if last_error else ""))
 
     def console(self):
         """Console lines the page printed so far."""

@@ -98,20 +98,10 @@ class Driver:
         return None if text is None else json.loads(text)
 
     def wait_for(self, expression, timeout=30):
-        """Evaluates the expression until it is true. One that throws, or a page with no
-        context to evaluate in, is not there yet: it fails only at the deadline."""
-        deadline = time.monotonic() + timeout
-        last_error = None
-        while True:
-            try:
-                if self.evaluate(expression, timeout=max(deadline - time.monotonic(), 1)):
-                    return
-                last_error = None
-            except PageError as e:
-                last_error = e
-            if time.monotonic() >= deadline:
-                break
-            time.sleep(0.05)
+        """Evaluates the expression until it is true; fails at the deadline."""
+        held, last_error = cdp.poll_true(self.evaluate, expression, timeout)
+        if held:
+            return
         raise DriverError(f"{self.name}: waited {timeout} s in vain for {expression}"
                           + (f" (last: {last_error})" if last_error else ""))
 
