@@ -21,8 +21,8 @@ set_property(DIRECTORY PROPERTY LINK_OPTIONS "")
 set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
-# Fewer bytes before the first picture: optimised for size across the whole program
-# (speed is not what the page lacks; the fetch and compilation of the module are).
+# Fewer bytes to fetch and compile before the first picture: the whole program
+# optimised for size (the clock's own work is far too small for speed to tell).
 add_compile_options(-Oz -flto)
 add_link_options(-Oz -flto)
 set(HORAVANT_SDL OFF)
