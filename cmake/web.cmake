@@ -21,6 +21,10 @@ set_property(DIRECTORY PROPERTY LINK_OPTIONS "")
 set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# Fewer bytes to fetch and compile before the first picture: the whole program
+# optimised for size (the clock's own work is far too small for speed to tell).
+add_compile_options(-Oz -flto)
+add_link_options(-Oz -flto)
 set(HORAVANT_SDL OFF)
 
 add_executable(psf2cpp IMPORTED)
@@ -39,7 +43,7 @@ target_compile_options(horavant-web PRIVATE ${HV_WARNINGS})
 # The name ends in .js, not .html: Emscripten's HTML minifier fails here.
 target_link_options(horavant-web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  -sASYNCIFY_IMPORTS=hv_page_wait -sEXPORTED_FUNCTIONS=_main,_hv_web_fill
+  -sASYNCIFY_IMPORTS=hv_page_wait -sEXPORTED_FUNCTIONS=_main,_hv_web_fill -sMALLOC=emmalloc
   "SHELL:--js-library ${HV_WEB_DIR}/web_page.js"
   "SHELL:--pre-js ${HV_WEB_DIR}/web_host.js")
 set_target_properties(horavant-web PROPERTIES
