@@ -167,10 +167,15 @@ TEST(OnWaylandSeat, AKeyboardThatComesLaterTypesOnXWayland) {
       // Keyboards come and go with each key; the key at the title starts the curtain,
       // and the settings' red lines show. A key that came before the window had the
       // keyboard is lost, so while the title stands unchanged another one comes.
-      Shot title;
+      // The title once drawn: a picture that stands over two looks.
+      Shot title, last;
       ASSERT_TRUE(wait_for([&] {
-        title = server.screenshot();
-        return std::any_of(title.rgb.begin(), title.rgb.end(), [](std::uint32_t p) { return p != 0; });
+        const Shot x = server.screenshot();
+        const bool stands = x.w > 0 && x.rgb == last.rgb &&
+                            std::any_of(x.rgb.begin(), x.rgb.end(), [](std::uint32_t p) { return p != 0; });
+        last = x;
+        if (stands) title = x;
+        return stands;
       }, 60));
       int looks = 0;
       EXPECT_TRUE(wait_for([&] {
