@@ -166,22 +166,22 @@ TEST(OnWaylandSeat, AKeyboardThatComesLaterTypesOnXWayland) {
     if (c.xwayland) {
       // Keyboards come and go with each key; the key at the title starts the curtain,
       // and the settings' red lines show. A key that came before the window had the
-      // keyboard is lost, so while the title stands unchanged another one comes.
+      // keyboard is lost, so another one comes every few looks until they show (the
+      // program takes no letter key in the curtain or the settings panel).
       // The title once drawn: a picture that stands over two looks.
-      Shot title, last;
+      Shot last;
       ASSERT_TRUE(wait_for([&] {
         const Shot x = server.screenshot();
         const bool stands = x.w > 0 && x.rgb == last.rgb &&
                             std::any_of(x.rgb.begin(), x.rgb.end(), [](std::uint32_t p) { return p != 0; });
         last = x;
-        if (stands) title = x;
         return stands;
       }, 60));
       int looks = 0;
       EXPECT_TRUE(wait_for([&] {
         const Shot x = server.screenshot();
         if (x.w > 0 && count(x, 350, 7, 24, 126, 360, 139) > 200) return true;
-        if (looks++ % 20 == 0 && x.rgb == title.rgb) server.type({"a"});
+        if (looks++ % 20 == 0) server.type({"a"});
         return false;
       }, 90)) << horavant.err();
     }
