@@ -163,14 +163,7 @@ TEST(OnWaylandSeat, AKeyboardThatComesLaterTypesOnXWayland) {
     Child horavant(argv, env);
     ASSERT_TRUE(wait_for([&] { return server.has_window("Horavant"); }, 60)) << horavant.err();
     EXPECT_EQ(server.shell_of("Horavant"), c.shell);
-    // Under the sanitizers no key of the keyboards that come later reached the
-    // program on XWayland in the whole suite (alone it passes): the start is still
-    // checked there, the typing only in the plain build.
-    if (c.xwayland && !HV_SANITIZE) {
-      // Keyboards come and go with each key; the key at the title starts the curtain,
-      // and the settings' red lines show. A key that came before the window had the
-      // keyboard is lost, so another one comes every few looks until they show (the
-      // program takes no letter key in the curtain or the settings panel).
+    if (c.xwayland) {
       // The title once drawn: a picture that stands over two looks.
       Shot last;
       ASSERT_TRUE(wait_for([&] {
@@ -180,12 +173,16 @@ TEST(OnWaylandSeat, AKeyboardThatComesLaterTypesOnXWayland) {
         last = x;
         return stands;
       }, 60));
-      int looks = 0;
+      // Then a keyboard comes and stays, typing a key every two seconds: the key at the
+      // title starts the curtain, and the settings' red lines show (the program takes no
+      // letter key in the curtain or the settings panel). XWayland loses the press of a
+      // keyboard that types the moment it comes, so the keyboard waits before each key.
+      std::vector<std::string> keys{"wtype"};
+      for (int i = 0; i < 45; ++i) keys.insert(keys.end(), {"-s", "2000", "a"});
+      const Child keyboard(keys, server.env());
       EXPECT_TRUE(wait_for([&] {
         const Shot x = server.screenshot();
-        if (x.w > 0 && count(x, 350, 7, 24, 126, 360, 139) > 200) return true;
-        if (looks++ % 20 == 0) server.type({"a"});
-        return false;
+        return x.w > 0 && count(x, 350, 7, 24, 126, 360, 139) > 200;
       }, 90)) << horavant.err();
     }
     kill(horavant.pid(), SIGTERM);
