@@ -181,6 +181,12 @@ std::string WaylandServer::start(const std::string& config) {
 }
 
 WaylandServer::~WaylandServer() {
+  stop();
+  std::error_code ignored;
+  if (!runtime_dir_.empty()) std::filesystem::remove_all(runtime_dir_, ignored);
+}
+
+void WaylandServer::stop() {
   keyboard_.reset();
   pointer_.reset();
   if (pid_ > 0) {
@@ -190,9 +196,8 @@ WaylandServer::~WaylandServer() {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
+    pid_ = -1;
   }
-  std::error_code ignored;
-  if (!runtime_dir_.empty()) std::filesystem::remove_all(runtime_dir_, ignored);
 }
 
 EnvChanges WaylandServer::env() const {

@@ -61,6 +61,8 @@ class WaylandServer {
   // magenta, which no picture of the program holds, even where its scaler blends
   // colours (every palette colour of full red has at least a third of green).
   static constexpr std::uint32_t pointer_colour = 0xff00ff;
+  // Ends the compositor now, as a desktop session that ends; its clients lose it.
+  void stop();
   // Whether a client's pointer shows on the output; nullopt when the output cannot be read.
   std::optional<bool> pointer_visible() const;
 

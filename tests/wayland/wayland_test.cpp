@@ -115,6 +115,23 @@ TEST_F(OnWayland, WithoutAWindowSurfaceTheProgramSaysSoAndEnds) {
   EXPECT_NE(horavant.out().find("Horavant Runtime Error  061"), std::string::npos) << horavant.out();
 }
 
+// A compositor that ends under the program (the session ending, a crash) is a display
+// lost, as an X server that ends is: its own line and exit code 74, not an end as
+// if the user had closed the window.
+TEST(OnWaylandEnd, ACompositorThatGoesAwayIsADisplayLost) {
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{HV_HORAVANT}, std::vector<std::string>{HV_HORAVANT, "--clock"}}) {
+    SCOPED_TRACE(argv.size() == 1 ? "the title" : "the clock");
+    WaylandServer compositor;
+    HV_REQUIRE_WAYLAND(compositor);
+    Child horavant(argv, compositor.env());
+    ASSERT_TRUE(wait_for([&] { return compositor.has_window("Horavant"); }, 60)) << horavant.err();
+    compositor.stop();
+    EXPECT_EQ(horavant.wait(20000), 74) << horavant.err();
+    EXPECT_NE(horavant.err().find("Horavant: lost the display wayland-"), std::string::npos) << horavant.err();
+  }
+}
+
 // SDL's Wayland driver crashed on a keyboard that came to a seat that had none at the
 // start (an on-screen or remote keyboard, as wtype is). The program starts on XWayland
 // there instead, saying why, and the keyboard that comes later types; without XWayland

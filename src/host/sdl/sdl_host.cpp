@@ -22,6 +22,7 @@
 #include "host/sdl/sdl_keys.hpp"
 #include "host/sdl/sdl_speaker.hpp"
 #include "host/sdl/sdl_window.hpp"
+#include "host/sdl/wayland/wayland_display.hpp"
 #include "host/sdl/wayland/wayland_seat.hpp"
 #include "host/sdl/x11/x11_desktop.hpp"
 #include "host/waits.hpp"
@@ -281,6 +282,12 @@ void SdlHost::Impl::check_end() {
   if (identity.start.foreign != 0 && (destroyed || sig == SIGTERM)) throw HostStop{0};
   if (destroyed) {
     std::fprintf(stderr, "%s: the window was destroyed by another program\n", identity.name.c_str());
+    throw HostStop{lost_display_status};
+  }
+  if (quit && wayland_display_lost(window.sdl_window())) {
+    const char* display = SDL_getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "%s: lost the display %s\n", identity.name.c_str(),
+                 shown_value(display != nullptr ? display : "wayland-0").c_str());
     throw HostStop{lost_display_status};
   }
   throw HostStop{sig != 0 ? 128 + sig : 0};
