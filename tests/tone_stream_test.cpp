@@ -15,6 +15,7 @@
 #include "host/tone_stream.hpp"
 #include "machine/ticks.hpp"
 #include "sim_fixture.hpp"
+#include "wave.hpp"
 
 namespace hv::test {
 namespace {
@@ -329,21 +330,6 @@ TEST(SpeakerSession, WithoutADeviceAToneTriesAgainAMinuteLater) {
   }
 }
 
-// Pitch from the interpolated rising zero crossings within [from, to).
-double pitch(const std::vector<std::int16_t>& s, double from, double to) {
-  double first = -1, last = -1;
-  int n = 0;
-  for (auto i = static_cast<std::size_t>(std::ceil(from)); i + 1 < static_cast<std::size_t>(to); ++i) {
-    if (s[i] < 0 && s[i + 1] >= 0) {
-      const double t = static_cast<double>(i) + static_cast<double>(-s[i]) / (s[i + 1] - s[i]);
-      if (first < 0) first = t;
-      last = t;
-      ++n;
-    }
-  }
-  return n < 2 ? 0 : (n - 1) * rate / (last - first);
-}
-
 // Half waves cut short or drawn out beyond the pitches of the tones in [from, to).
 std::pair<int, int> broken_half_waves(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to,
                                       double shortest, double longest) {
@@ -407,7 +393,7 @@ TEST_F(ProgramTones, EachEndsInTheStreamAtTheFrameOfItsTickBoundary) {
         EXPECT_NEAR(t.on_frame, p.tones[i - 1].off_frame, 1e-3);
       }
       const double pit = static_cast<double>(pit_hz) / static_cast<double>(pit_hz / c.freqs[i]);
-      EXPECT_NEAR(pitch(p.samples, t.on_frame + 2, t.off_frame - 2), pit, 0.05);
+      EXPECT_NEAR(pitch(p.samples, t.on_frame + 2, t.off_frame - 2, rate), pit, 0.05);
       shortest = std::min(shortest, rate / (2 * pit));
       longest = std::max(longest, rate / (2 * pit));
     }

@@ -19,6 +19,7 @@
 #include "machine/ticks.hpp"
 #include "sdl/process.hpp"
 #include "temp_dir.hpp"
+#include "wave.hpp"
 
 namespace hv::test {
 namespace {
@@ -77,21 +78,6 @@ Rendered render(const char* program) {
   return r;
 }
 
-// Pitch from the interpolated rising zero crossings within [from, to).
-double pitch(const std::vector<std::int16_t>& s, double from, double to) {
-  double first = -1, last = -1;
-  int n = 0;
-  for (auto i = static_cast<std::size_t>(std::ceil(from)); i + 1 < static_cast<std::size_t>(to); ++i) {
-    if (s[i] < 0 && s[i + 1] >= 0) {
-      const double t = static_cast<double>(i) + static_cast<double>(-s[i]) / (s[i + 1] - s[i]);
-      if (first < 0) first = t;
-      last = t;
-      ++n;
-    }
-  }
-  return n < 2 ? 0 : (n - 1) * rate / (last - first);
-}
-
 double pit_pitch(int f) { return 1193180.0 / static_cast<double>(1193180 / f); }
 
 struct Worst {
@@ -104,7 +90,7 @@ Worst check_tone(const Rendered& r, const Tone& t, int f, int duration) {
   Worst w;
   // Placed exactly where the host's clock put it: no frames lost or gained.
   EXPECT_NEAR(t.off_frame - t.on_frame, static_cast<double>(t.off_ns - t.on_ns) * rate / 1e9, 1e-3);
-  EXPECT_NEAR(pitch(r.samples, r.lead + t.on_frame + 2, r.lead + t.off_frame - 2), pit_pitch(f), 0.05);
+  EXPECT_NEAR(pitch(r.samples, r.lead + t.on_frame + 2, r.lead + t.off_frame - 2, rate), pit_pitch(f), 0.05);
   // Never before the boundary the tick arithmetic names. (How late on an idle machine
   // is printed below and measured by bench/tone-bench.py.)
   const std::int64_t end = tick_boundary_ns(tick_index(t.on_ns) + duration + 1);
