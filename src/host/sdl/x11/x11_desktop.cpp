@@ -8,10 +8,13 @@
 #include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "host/sdl/x11/x11_bands.hpp"
 #include "seam/quoted.hpp"
@@ -56,19 +59,36 @@ bool x_handles(SDL_Window* window, Display*& d, Window& w) {
   return d != nullptr;
 }
 
-// One window id held in a property of another, or None.
-Window window_property(Display* d, Window w, Atom property) {
+// The 32-bit items of a window's property of that type (none where it has no such
+// property), at most `most` of them; nullopt when the property cannot be read.
+std::optional<std::vector<unsigned long>> property_items(Display* d, Window w, Atom property, Atom of_type,
+                                                         long most) {
   Atom type = None;
   int format = 0;
   unsigned long n = 0, left = 0;
   unsigned char* data = nullptr;
-  Window found = None;
-  if (XGetWindowProperty(d, w, property, 0, 1, False, XA_WINDOW, &type, &format, &n, &left, &data) == Success &&
-      type == XA_WINDOW && format == 32 && n == 1) {
-    found = *reinterpret_cast<Window*>(data);
+  if (XGetWindowProperty(d, w, property, 0, most, False, of_type, &type, &format, &n, &left, &data) != Success) {
+    if (data) XFree(data);
+    return std::nullopt;
+  }
+  std::vector<unsigned long> items;
+  // Xlib hands 32-bit items over as longs.
+  if (type == of_type && format == 32) {
+    const auto* words = reinterpret_cast<const unsigned long*>(data);
+    items.assign(words, words + n);
   }
   if (data) XFree(data);
-  return found;
+  return items;
+}
+
+bool holds(const std::optional<std::vector<unsigned long>>& items, Atom atom) {
+  return items && std::find(items->begin(), items->end(), atom) != items->end();
+}
+
+// One window id held in a property of another, or None.
+Window window_property(Display* d, Window w, Atom property) {
+  const auto items = property_items(d, w, property, XA_WINDOW, 1);
+  return items && items->size() == 1 ? static_cast<Window>(items->front()) : None;
 }
 
 // The pixel format SDL gives a window of that visual, read as SDL reads it: the
@@ -235,18 +255,7 @@ bool x_manager_does_full_screen(SDL_Window* window) {
   if (wm == None || window_property(d, wm, check) != wm) return false;
   const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
   const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long n = 0, left = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(d, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &n, &left, &data) == Success &&
-      type == XA_ATOM && format == 32) {
-    const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < n && !found; ++i) found = atoms[i] == full;
-  }
-  if (data) XFree(data);
-  return found;
+  return holds(property_items(d, root, supported, XA_ATOM, 4096), full);
 }
 
 bool x_hold_screen_saver(SDL_Window* window, bool hold) {
@@ -269,20 +278,9 @@ int x_full_screen_state(SDL_Window* window) {
   if (!x_handles(window, d, xw)) return -1;
   const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
   const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long n = 0, left = 0;
-  unsigned char* data = nullptr;
-  int found = -1;
-  if (XGetWindowProperty(d, xw, state, 0, 64, False, XA_ATOM, &type, &format, &n, &left, &data) == Success) {
-    found = 0;
-    if (type == XA_ATOM && format == 32) {
-      const Atom* atoms = reinterpret_cast<const Atom*>(data);
-      for (unsigned long i = 0; i < n; ++i) found = found || atoms[i] == full ? 1 : 0;
-    }
-  }
-  if (data) XFree(data);
-  return found;
+  const auto items = property_items(d, xw, state, XA_ATOM, 64);
+  if (!items) return -1;
+  return holds(items, full) ? 1 : 0;
 }
 
 void x_ask_full_screen(SDL_Window* window, bool on) {
