@@ -280,7 +280,7 @@ WaylandShow::~WaylandShow() { close(); }
 Uint32 WaylandShow::window_flags() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || SDL_strcmp(driver, "wayland") != 0 || gpu_asked_for()) return 0;
-  // Beside the program in its build tree, in its own folder of libraries where installed.
+  // Beside the program in its build tree, in its own folder under libexec where installed.
   char* base = SDL_GetBasePath();
   if (base == nullptr) return 0;
   const std::string dir = base;
