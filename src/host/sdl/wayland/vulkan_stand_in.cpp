@@ -4,6 +4,9 @@
 // buffers draw. A window made for Vulkan needs only a loader that names the two
 // extensions SDL looks for; this one names them and has nothing else, which is all SDL
 // asks of it unless a Vulkan surface is asked for, which the host never does.
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -16,30 +19,26 @@ struct ExtensionProperties {
 };
 constexpr int success = 0, incomplete = 5, layer_not_present = -6;
 
+constexpr std::array<const char*, 2> extensions = {"VK_KHR_surface", "VK_KHR_wayland_surface"};
+
 int enumerate_instance_extensions(const char* layer, std::uint32_t* count, ExtensionProperties* out) {
-  static constexpr const char* names[] = {"VK_KHR_surface", "VK_KHR_wayland_surface"};
-  constexpr std::uint32_t all = 2;
   if (layer != nullptr) {
     *count = 0;
     return layer_not_present;
   }
-  if (out == nullptr) {
-    *count = all;
-    return success;
-  }
-  const std::uint32_t n = *count < all ? *count : all;
-  for (std::uint32_t i = 0; i < n; ++i) {
+  const std::size_t n = out == nullptr ? extensions.size() : std::min<std::size_t>(*count, extensions.size());
+  for (std::size_t i = 0; out != nullptr && i < n; ++i) {
     out[i] = ExtensionProperties{};
-    std::strncpy(out[i].name, names[i], sizeof out[i].name - 1);
+    std::strncpy(out[i].name, extensions[i], sizeof out[i].name - 1);
     out[i].spec_version = 1;
   }
-  *count = n;
-  return n < all ? incomplete : success;
+  *count = static_cast<std::uint32_t>(n);
+  return n < extensions.size() ? incomplete : success;
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void* vkGetInstanceProcAddr(void* instance, const char* name) {
+extern "C" __attribute__((visibility("default"))) void* vkGetInstanceProcAddr(const void* instance, const char* name) {
   if (instance == nullptr && name != nullptr && std::strcmp(name, "vkEnumerateInstanceExtensionProperties") == 0) {
     return reinterpret_cast<void*>(&enumerate_instance_extensions);
   }
