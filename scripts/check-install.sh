@@ -37,6 +37,13 @@ if ((${#installed[@]} > 0)); then
   scripts/check-hardening.sh "${cet[@]}" "${installed[@]}" || fail "the programs lack hardening the build claims"
 fi
 
+# Found by the window program from its own folder, where it has Wayland calls of its own.
+if [[ -x "$root/bin/horavant" && "$(sed -n 's/^HORAVANT_WAYLAND:BOOL=//p' "$build/CMakeCache.txt")" == ON ]]; then
+  libexec=$(sed -n 's/^CMAKE_INSTALL_LIBEXECDIR:PATH=//p' "$build/CMakeCache.txt")
+  [[ -f "$root/$libexec/horavant/horavant-vulkan-stand-in.so" ]] ||
+    fail "$libexec/horavant/horavant-vulkan-stand-in.so is missing"
+fi
+
 if [[ -x "$root/bin/horavant-sim" ]]; then
   "$root/bin/horavant-sim" --help >/dev/null || fail "bin/horavant-sim --help fails"
 fi

@@ -29,6 +29,10 @@ expected=(
   usr/share/metainfo/org.horavant.horavant.metainfo.xml
 )
 for size in 16 24 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/horavant.png"); done
+# What lets SDL make its Wayland window without EGL, in the builds with Wayland calls of their own.
+libexecdir=$(sed -n 's/^CMAKE_INSTALL_LIBEXECDIR:PATH=//p' "$build/CMakeCache.txt")
+[[ "$(sed -n 's/^HORAVANT_WAYLAND:BOOL=//p' "$build/CMakeCache.txt")" == ON ]] &&
+  expected+=("usr/$libexecdir/horavant/horavant-vulkan-stand-in.so")
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' <<<"$listing" | sort)
 want=$(printf '%s\n' "${expected[@]}" | sort)

@@ -208,28 +208,47 @@ TEST(OnWaylandSeat, AKeyboardThatComesLaterTypesOnXWayland) {
   }
 }
 
+// Whether the process has a library of that name mapped.
+bool maps(pid_t pid, const std::string& library) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find(library) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The window is drawn through shared memory without the GPU, also where SDL could not
 // draw, and by SDL's GPU surface where that is asked for; the clock's picture is the
-// same either way.
+// same either way. SDL loads EGL (and Mesa with it) only for its own surface, or where
+// the stand-in Vulkan loader that keeps it from doing so is missing beside the program.
 TEST_F(OnWayland, TheClockIsDrawnWithoutTheGpuElseBySdl) {
   struct Case {
     const char* what;
     const char* sdl_acceleration;  // SDL's switch, nullptr: as it comes
+    bool alone;  // the program copied to a folder of its own, without the stand-in
     bool gpu;  // Mesa's renderer draws it
+    bool egl;  // SDL loaded EGL
   };
-  for (const Case& c : {Case{"our buffers", nullptr, false}, Case{"our buffers, where SDL could not draw", "0", false},
-                        Case{"SDL's surface, asked for", "1", true}}) {
+  const TestDir apart;
+  std::filesystem::copy_file(HV_HORAVANT, apart.file("horavant"));
+  for (const Case& c : {Case{"our buffers", nullptr, false, false, false},
+                        Case{"our buffers, where SDL could not draw", "0", false, false, false},
+                        Case{"SDL's surface, asked for", "1", false, true, true},
+                        Case{"our buffers, no stand-in for Vulkan", nullptr, true, false, true}}) {
     SCOPED_TRACE(c.what);
     EnvChanges env = server.env();
     env.emplace_back("MESA_SHADER_CACHE_DISABLE", "true");
     if (c.sdl_acceleration != nullptr) env.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", c.sdl_acceleration);
-    Child horavant({HV_HORAVANT, "--clock"}, env);
+    Child horavant({c.alone ? apart.file("horavant") : std::string(HV_HORAVANT), "--clock"}, env);
     wait_for_picture(
         [&](const Shot& x) {
           return at(x, 480, 300, 38) == rgb(8) && at(x, 480, 501, 239) == rgb(8) && at(x, 480, 0, 0) == rgb(0);
         },
         60);
     EXPECT_EQ(gpu_threads(horavant.pid()) > 0, c.gpu);
+    EXPECT_EQ(maps(horavant.pid(), "libEGL"), c.egl);
+    EXPECT_EQ(maps(horavant.pid(), "libLLVM"), c.egl);
     kill(horavant.pid(), SIGTERM);
     EXPECT_EQ(horavant.wait(10000), 143) << horavant.err();
   }

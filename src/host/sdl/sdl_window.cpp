@@ -63,7 +63,7 @@ SDL_HitTestResult drag_with_alt(SDL_Window*, const SDL_Point*, void*) {
 
 }  // namespace
 
-SDL_Window* SdlWindow::make_window(std::string& error) {
+SDL_Window* SdlWindow::make_window(Uint32 graphics, std::string& error) {
   const WindowStart& start = identity_.start;
   if (start.foreign != 0) {
     char named[32];
@@ -90,7 +90,7 @@ SDL_Window* SdlWindow::make_window(std::string& error) {
     x = start.from_right ? b.x + b.w - size.w - start.x : b.x + start.x;
     y = start.from_bottom ? b.y + b.h - size.h - start.y : b.y + start.y;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | graphics;
   if (start.on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   if (start.frameless) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* w = SDL_CreateWindow(identity_.name.c_str(), x, y, size.w, size.h, flags);
@@ -108,9 +108,18 @@ bool SdlWindow::open(int screen_w, int screen_h, std::string& error) {
   if (!window_) {
     // Made as a window; full screen, when asked for, is switched on below, the same way
     // as by the keys, so that it works without a window manager too.
-    window_ = make_window(error);
+    // On Wayland, made without EGL where our buffers are to draw it; where that
+    // window cannot be had or our buffers cannot draw, made again as SDL makes it.
+    const Uint32 light = identity_.start.foreign == 0 ? WaylandShow::window_flags() : 0;
+    window_ = make_window(light, error);
+    WaylandShow::window_made(light);
+    shm_ = window_ && wayland_show_.open(window_);
+    if (light != 0 && !shm_) {
+      if (window_) SDL_DestroyWindow(window_);
+      window_ = make_window(0, error);
+      shm_ = window_ && wayland_show_.open(window_);
+    }
     if (!window_) return false;
-    shm_ = wayland_show_.open(window_);
     bands_ = !shm_ && surface_show_.open_bands(window_, masks_[0], masks_[1], masks_[2]);
     // A window nothing can be drawn into would stay empty: no window then.
     if (!bands_ && !shm_ && !SDL_GetWindowSurface(window_)) {

@@ -58,7 +58,7 @@ class SdlWindow : private Canvas {
   void set_icon();
   void align_frame();
   // The window as asked for at the start, or the other program's; nullptr on failure.
-  SDL_Window* make_window(std::string& error);
+  SDL_Window* make_window(Uint32 graphics, std::string& error);
   // Asks the window system for the window's size now; true when it changed.
   bool ask_real_size();
   // The part of the surface that is the window now: the surface may be sized for

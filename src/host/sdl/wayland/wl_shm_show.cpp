@@ -1,6 +1,7 @@
 #include "host/sdl/wayland/wl_shm_show.hpp"
 
 #include <SDL_syswm.h>
+#include <SDL_vulkan.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "seam/framebuffer.hpp"
@@ -259,28 +261,54 @@ void WaylandShow::W::bring_up_to_date(Buffer& b) {
   b.showing = shown->showing;
 }
 
+namespace {
+
+// SDL's surface drawn with the GPU asked for: SDL's own switch, as the user set it (the
+// host sets the hint itself, below the environment).
+bool gpu_asked_for() {
+  const char* accelerated = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION");
+  return accelerated != nullptr && SDL_strcasecmp(accelerated, "0") != 0 &&
+         SDL_strcasecmp(accelerated, "false") != 0 && SDL_strcasecmp(accelerated, "software") != 0;
+}
+
+}  // namespace
+
 WaylandShow::WaylandShow() = default;
 
 WaylandShow::~WaylandShow() { close(); }
 
+Uint32 WaylandShow::window_flags() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || SDL_strcmp(driver, "wayland") != 0 || gpu_asked_for()) return 0;
+  // Beside the program in its build tree, in its own folder under libexec where installed.
+  char* base = SDL_GetBasePath();
+  if (base == nullptr) return 0;
+  const std::string dir = base;
+  SDL_free(base);
+  for (const std::string& path : {dir + HV_STAND_IN, dir + HV_STAND_IN_INSTALLED "/" HV_STAND_IN}) {
+    if (access(path.c_str(), R_OK) == 0 && SDL_Vulkan_LoadLibrary(path.c_str()) == 0) return SDL_WINDOW_VULKAN;
+  }
+  SDL_ClearError();
+  return 0;
+}
+
+void WaylandShow::window_made(Uint32 flags) {
+  // The window holds the loader for as long as it needs it.
+  if ((flags & SDL_WINDOW_VULKAN) != 0) SDL_Vulkan_UnloadLibrary();
+}
+
 bool WaylandShow::open(SDL_Window* window) {
   close();
-  // Asked for SDL's surface drawn with the GPU: SDL's own switch, as the user set it
-  // (the host sets the hint itself, below the environment).
-  const char* accelerated = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION");
-  if (accelerated != nullptr && SDL_strcasecmp(accelerated, "0") != 0 && SDL_strcasecmp(accelerated, "false") != 0 &&
-      SDL_strcasecmp(accelerated, "software") != 0) {
-    return false;
-  }
+  if (gpu_asked_for()) return false;
   w_ = std::make_unique<W>();
   if (!w_->open(window)) {
     w_.reset();
     return false;
   }
-  // SDL made the window ready for EGL, and loaded it, as it always does on Wayland;
-  // it stays loaded, unused: SDL's surface is asked for only if ours fail. (Let go
-  // of, it would keep Mesa's LLVM all the same, which never unloads, and leave no
-  // way back.)
+  // Unless the window was made without it (window_flags), SDL made it ready for EGL,
+  // and loaded it; it stays loaded, unused: SDL's surface is asked for only if ours
+  // fail. (Let go of, it would keep Mesa's LLVM all the same, which never unloads, and
+  // leave no way back.)
   return true;
 }
 

@@ -26,6 +26,14 @@ class WaylandShow {
   WaylandShow(const WaylandShow&) = delete;
   WaylandShow& operator=(const WaylandShow&) = delete;
 
+  // The graphics flag for SDL_CreateWindow with which SDL makes its Wayland window
+  // without loading EGL: where our buffers are to draw it and the stand-in Vulkan
+  // loader installed with the program is found; 0 else, SDL's window as always. Once
+  // the window is made, or not: window_made with the same flags. Where our buffers
+  // then cannot draw, the window must be made again without them.
+  static Uint32 window_flags();
+  static void window_made(Uint32 flags);
+
   // Takes over the presentation of a window just made, when it is on Wayland and a
   // buffer of its size can be made. SDL's window surface must not be asked for then.
   bool open(SDL_Window* window);

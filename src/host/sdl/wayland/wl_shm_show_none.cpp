@@ -7,6 +7,8 @@ struct WaylandShow::W {};
 
 WaylandShow::WaylandShow() = default;
 WaylandShow::~WaylandShow() = default;
+Uint32 WaylandShow::window_flags() { return 0; }
+void WaylandShow::window_made(Uint32 /*flags*/) {}
 bool WaylandShow::open(SDL_Window* /*window*/) { return false; }
 void WaylandShow::close() {}
 bool WaylandShow::fresh(int /*w*/, int /*h*/) { return false; }
