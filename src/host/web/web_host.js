@@ -268,7 +268,7 @@ Module.hv = (function () {
       box.addEventListener(kind, (e) => e.stopPropagation());
     }
     return {
-      // The help's button, once the first picture is there or the page ended.
+      // The help's button, once the first picture is on the screen or the page ended.
       ready() { document.getElementById('help-button').hidden = false; },
       // What the program shows, as it tells it.
       shown(now) { scene = now; },
@@ -603,7 +603,9 @@ Module.hv = (function () {
       for (const c of targets) c.putImageData(rows, 0, y, x, 0, rw, rh);
       drawn = { ptr: ptr, w: w, h: h };
       if (counts.blits === 1) {
-        help.ready();
+        // Once the picture is on the screen: its text laid out in the first
+        // picture's frame would hold that frame back.
+        frames(2, help.ready);
         if (first) handOver();
       }
     },
