@@ -23,7 +23,9 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 # Fewer bytes to fetch and compile before the first picture: the whole program
 # optimised for size (the clock's own work is far too small for speed to tell).
-add_compile_options(-Oz -flto)
+# Nothing asks an object's type at run time (no dynamic_cast, no typeid), so no
+# type records but those the exceptions need (3 500 bytes less).
+add_compile_options(-Oz -flto -fno-rtti)
 add_link_options(-Oz -flto)
 set(HORAVANT_SDL OFF)
 

@@ -15,6 +15,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
   # The page's test in Firefox (its own WebDriver BiDi agent) and WebKit (MiniBrowser by WebKitWebDriver).
   packages+=(firefox-esr webkit2gtk-driver)
+  # The page bench's brotli sizes.
+  packages+=(brotli)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -78,5 +78,49 @@ TEST(Presenter, RectanglesThatTouchInTheWindowAreShownAsOne) {
   }
 }
 
+// A canvas that says its pixels are not black (they hold what they held) gets the
+// same picture as one that blackened them itself: the bars beside the picture go
+// black, whatever the window's shape.
+TEST(Presenter, ACanvasNotBlackenedGetsTheSamePictureAsABlackOne) {
+  class Canvas2 : public NotingCanvas {
+   public:
+    Canvas2(int w, int h, bool black) : NotingCanvas(w, h), black_(black) {}
+    bool fresh(Fresh& f) override {
+      NotingCanvas::fresh(f);
+      std::size_t pitch = 0;
+      std::uint32_t* px = pixels(pitch);
+      std::fill_n(px, pitch * static_cast<std::size_t>(f.height), black_ ? f.colours[0] : 0xDEADBEEFu);
+      f.black = black_;
+      return true;
+    }
+
+   private:
+    bool black_;
+  };
+  struct Case {
+    const char* what;
+    int w, h;
+  };
+  const std::vector<Case> cases = {
+      {"4:3, no bars", 1280, 960}, {"wide: bars left and right", 1000, 480}, {"tall: bars above and below", 640, 900},
+      {"a bar of one pixel", 641, 480},  {"one pixel", 1, 1},
+  };
+  for (const Case& c : cases) {
+    Framebuffer fb;
+    fb.resize(640, 350);
+    for (int x = 0; x < 640; ++x) fb.set(x, x % 350, static_cast<std::uint8_t>(1 + x % 15));
+    Canvas2 black(c.w, c.h, true), junk(c.w, c.h, false);
+    Presenter a(black), b(junk);
+    a.present(fb, false);
+    b.present(fb, false);
+    std::size_t pitch = 0;
+    const std::uint32_t* pa = black.pixels(pitch);
+    const std::uint32_t* pb = junk.pixels(pitch);
+    const std::size_t n = pitch * static_cast<std::size_t>(c.h);
+    EXPECT_TRUE(std::equal(pa, pa + n, pb)) << c.what;
+    EXPECT_EQ(std::count(pb, pb + n, 0xDEADBEEFu), 0) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace hv::test

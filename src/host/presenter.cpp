@@ -1,6 +1,7 @@
 #include "host/presenter.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hv {
 
@@ -16,6 +17,15 @@ namespace {
 
 bool touch(const Rect& a, const Rect& b) {
   return a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+}
+
+// n pixels of one colour: a row stored, then copied onto what follows, doubling.
+// The page runs this in the browser's first, unoptimised code, where a store for
+// each pixel of a large canvas takes milliseconds; a large memcpy is the browser's own copy.
+void fill(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
+  const std::size_t first = std::min<std::size_t>(n, 1024);
+  std::fill_n(p, first, colour);
+  for (std::size_t done = first; done < n; done *= 2) std::memcpy(p + done, p, std::min(done, n - done) * sizeof *p);
 }
 
 }  // namespace
@@ -70,6 +80,7 @@ void Presenter::redraw_all() {
   const Placement p = place_picture(f.shown_w, f.shown_h, screen_w_, screen_h_);
   scaler_.configure(screen_w_, screen_h_, p);
   canvas_.placed(p);
+  if (!f.black && band_pixels_ == 0) blacken_bars(f);
   const Rect all{0, 0, f.width - 1, f.height - 1};
   if (!all.empty()) draw({&all, 1});
 }
@@ -86,6 +97,28 @@ void Presenter::draw(std::span<const Rect> rects) {
   for (const Rect& r : rects) scaler_.draw(shown_.data(), colours_, out, pitch, r);
   // All at once: a window system may answer each showing with a round trip.
   canvas_.show(rects);
+}
+
+void Presenter::blacken_bars(const Canvas::Fresh& f) {
+  std::size_t pitch = 0;
+  std::uint32_t* out = canvas_.pixels(pitch);
+  if (out == nullptr) return;
+  const std::uint32_t black = f.colours[0];
+  const Rect& a = scaler_.placement().area;
+  const auto rows = [&](int from, int to) {
+    if (from < to) fill(out + static_cast<std::size_t>(from) * pitch, static_cast<std::size_t>(to - from) * pitch, black);
+  };
+  if (a.empty()) {
+    rows(0, f.height);
+    return;
+  }
+  rows(0, a.y0);
+  rows(a.y1 + 1, f.height);
+  for (int y = a.y0; y <= a.y1; ++y) {
+    std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch;
+    fill(row, static_cast<std::size_t>(a.x0), black);
+    fill(row + a.x1 + 1, static_cast<std::size_t>(f.width - a.x1 - 1), black);
+  }
 }
 
 void Presenter::draw_in_bands(const Rect& r) {

@@ -25,10 +25,12 @@ class Canvas {
     int shown_w = 0, shown_h = 0;  // the part of it that is seen now
     std::array<std::uint32_t, 16> colours{};  // the palette's colours as canvas pixels
     int band_pixels = 0;  // 0: it holds all its pixels; else the most a band() takes
+    bool black = true;  // its pixels are all black; else the presenter blackens the bars beside the picture
   };
 
   virtual ~Canvas() = default;
-  // Takes the canvas afresh, as large as it is now, all black; false when there is none.
+  // Takes the canvas afresh, as large as it is now, all black (or as Fresh::black
+  // says); false when there is none.
   virtual bool fresh(Fresh& f) = 0;
   // The pixels to draw into and the pixels per row; nullptr when there is no canvas.
   virtual std::uint32_t* pixels(std::size_t& pitch) = 0;
@@ -72,6 +74,7 @@ class Presenter {
   static std::size_t add_touching(std::array<Rect, Framebuffer::max_dirty>& rects, std::size_t n, Rect r);
   void draw(std::span<const Rect> canvas_rects);
   void draw_in_bands(const Rect& canvas_rect);
+  void blacken_bars(const Canvas::Fresh& f);
 
   Canvas& canvas_;
   int screen_w_ = 640, screen_h_ = 480;

@@ -1,6 +1,7 @@
 #include "host/scaler.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hv {
 
@@ -90,29 +91,38 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
   // Each screen row is blended across once, into one of two rows kept here (the
   // output rows go down, so the two they blend between go down too); output rows
   // of the same taps are copies.
+  // The loops over pixels index raw pointers and call nothing but memcpy: the page
+  // runs them in the browser's first, unoptimised code, where each call of a small
+  // helper (an index, a comparison) would cost more than the pixel.
   std::array<int, 2> held{-1, -1};
   for (std::vector<std::uint32_t>& row : across_) row.resize(n);
+  const std::uint32_t* const colour = colours.data();
+  const Tap* const cols = cols_.data();
+  const Run* const runs = col_runs_.data();
+  const std::size_t run_count = col_runs_.size();
   const auto across = [&](int s) -> const std::uint32_t* {
     for (std::size_t k = 0; k < 2; ++k) {
       if (held[k] == s) return across_[k].data();
     }
     const std::size_t k = held[0] < held[1] ? 0 : 1;  // the one further up is not needed again
     const std::uint8_t* src = pixels + static_cast<std::size_t>(s) * pitch;
-    std::uint32_t* row = across_[k].data();
+    std::uint32_t* const row = across_[k].data();
     held[k] = s;
     if (whole_cols_) {
       // Nothing to blend across: each column one look-up.
-      for (int x = x0; x <= x1; ++x) row[x - x0] = colours[src[cols_[static_cast<std::size_t>(x)].s0] & 15];
+      for (int x = x0; x <= x1; ++x) row[x - x0] = colour[src[cols[x].s0] & 15];
       return row;
     }
-    for (std::size_t j = run_of_col_[static_cast<std::size_t>(x0)]; j < col_runs_.size(); ++j) {
-      const Run& run = col_runs_[j];
+    for (std::size_t j = run_of_col_[static_cast<std::size_t>(x0)]; j < run_count; ++j) {
+      const Run& run = runs[j];
       if (run.first > x1) break;
-      const std::uint32_t c = blend(colours[src[run.tap.s0] & 15], colours[src[run.tap.s1] & 15], run.tap.w);
-      std::fill(row + (std::max(run.first, x0) - x0), row + (std::min(run.first + run.n - 1, x1) - x0) + 1, c);
+      const std::uint32_t c = blend(colour[src[run.tap.s0] & 15], colour[src[run.tap.s1] & 15], run.tap.w);
+      const int end = run.first + run.n - 1 < x1 ? run.first + run.n - 1 : x1;
+      for (int x = run.first > x0 ? run.first : x0; x <= end; ++x) row[x - x0] = c;
     }
     return row;
   };
+  const std::size_t bytes = n * sizeof(std::uint32_t);
   const std::uint32_t* previous = nullptr;
   const Tap* previous_tap = nullptr;
   for (int y = y0; y <= y1; ++y) {
@@ -120,21 +130,23 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
     std::uint32_t* dst = out + static_cast<std::size_t>(a.y0 + y - origin.y) * out_pitch +
                          static_cast<std::size_t>(a.x0 + x0 - origin.x);
     if (previous_tap != nullptr && previous_tap->s0 == ty.s0 && previous_tap->s1 == ty.s1 && previous_tap->w == ty.w) {
-      std::copy_n(previous, n, dst);
+      std::memcpy(dst, previous, bytes);
     } else if (ty.w == 0) {
-      std::copy_n(across(ty.s0), n, dst);
+      std::memcpy(dst, across(ty.s0), bytes);
     } else {
       const std::uint32_t* top = across(ty.s0);
       const std::uint32_t* bottom = across(ty.s1);
       // Where the two rows agree, the blend is either: copied a piece at a time.
       constexpr std::size_t piece = 16;
       for (std::size_t i = 0; i < n; i += piece) {
-        const std::size_t end = std::min(n, i + piece);
-        if (std::equal(top + i, top + end, bottom + i)) {
-          std::copy(top + i, top + end, dst + i);
+        const std::size_t end = n < i + piece ? n : i + piece;
+        std::size_t j = i;
+        while (j < end && top[j] == bottom[j]) ++j;
+        if (j == end) {
+          std::memcpy(dst + i, top + i, (end - i) * sizeof(std::uint32_t));
           continue;
         }
-        for (std::size_t j = i; j < end; ++j) dst[j] = blend(top[j], bottom[j], ty.w);
+        for (j = i; j < end; ++j) dst[j] = blend(top[j], bottom[j], ty.w);
       }
     }
     previous = dst;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "host/calendar.hpp"
 #include "host/web/web_keys.hpp"
@@ -17,16 +16,6 @@ namespace {
 
 // The one host on the page, for the audio stream's callback.
 WebHost* the_host = nullptr;
-
-// n pixels of one colour: a row stored, then copied onto what follows, doubling.
-// The first picture is drawn by the browser's first, unoptimised code, where a
-// store for each pixel takes 2 ms at 1280x960; a large memcpy is the browser's own
-// copy. The page shows its first picture that much sooner.
-void fill(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
-  const std::size_t first = std::min<std::size_t>(n, 1024);
-  std::fill_n(p, first, colour);
-  for (std::size_t done = first; done < n; done *= 2) std::memcpy(p + done, p, std::min(done, n - done) * sizeof *p);
-}
 
 }  // namespace
 
@@ -141,7 +130,10 @@ bool WebHost::fresh(Fresh& f) {
     pixels_.reset(n ? new std::uint32_t[n] : nullptr);
     pixel_count_ = n;
   }
-  fill(pixels_.get(), n, colours_[0]);
+  // Not blackened here: the picture covers most of it, and the first picture is
+  // drawn by the browser's first, unoptimised code, where filling 1280x960 pixels
+  // takes 3 ms; the presenter blackens only the bars beside the picture.
+  f.black = false;
   f.width = f.shown_w = canvas_w_;
   f.height = f.shown_h = canvas_h_;
   f.colours = colours_;

@@ -11,7 +11,9 @@ Module.hv = (function () {
   // dimensions: its frames go to the screen without a new frame of the whole page.
   const offscreen = !!canvas.transferControlToOffscreen && typeof OffscreenCanvasRenderingContext2D === 'function';
   const surface = offscreen ? canvas.transferControlToOffscreen() : canvas;
-  const context = surface.getContext('2d', { alpha: false });
+  // The offscreen canvas's context is taken at the hand-over (see handOver): taken
+  // now, its first frame would take the main thread while the module starts.
+  let context = offscreen ? null : surface.getContext('2d', { alpha: false });
   // An offscreen canvas shows its first picture a frame or two after a page's
   // canvas would. So the first pictures go to a canvas of the page lying over it,
   // which lets the pointer through; once the offscreen canvas has the same picture
@@ -266,6 +268,8 @@ Module.hv = (function () {
       box.addEventListener(kind, (e) => e.stopPropagation());
     }
     return {
+      // The help's button, once the first picture is on the screen or the page ended.
+      ready() { document.getElementById('help-button').hidden = false; },
       // What the program shows, as it tells it.
       shown(now) { scene = now; },
       // True when the key was the help's own.
@@ -493,6 +497,7 @@ Module.hv = (function () {
   const tones = [];
   function stop(line) {
     ended = true;
+    help.ready();
     holdScreen();
     queue.length = 0;
     document.getElementById('ended-text').textContent = line;
@@ -536,6 +541,7 @@ Module.hv = (function () {
         return;
       }
       const all = new Uint8ClampedArray(HEAPU8.buffer, drawn.ptr, 4 * drawn.w * drawn.h);
+      context = surface.getContext('2d', { alpha: false });
       context.putImageData(new ImageData(all, drawn.w, drawn.h), 0, 0);
       targets = [firstContext, context];
       const since = performance.now();
@@ -596,7 +602,12 @@ Module.hv = (function () {
       const rows = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr + 4 * y * w, 4 * w * rh), w, rh);
       for (const c of targets) c.putImageData(rows, 0, y, x, 0, rw, rh);
       drawn = { ptr: ptr, w: w, h: h };
-      if (counts.blits === 1 && first) handOver();
+      if (counts.blits === 1) {
+        // Once the picture is on the screen: its text laid out in the first
+        // picture's frame would hold that frame back.
+        frames(2, help.ready);
+        if (first) handOver();
+      }
     },
     pointer(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     fullScreenAtFirstInput() { fullAtFirstInput = true; },
