@@ -13,6 +13,9 @@ def serve(folder, head=None):
                               **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
 
         def do_GET(self):
+            if self.server.offline:
+                self.close_connection = True
+                return
             if head is None or self.path.split("?", 1)[0] not in ("/", "/index.html"):
                 return super().do_GET()
             with open(self.translate_path("/index.html"), "rb") as f:
@@ -25,12 +28,6 @@ def serve(folder, head=None):
 
         def log_message(self, *args):
             pass
-
-        def do_GET(self):
-            if self.server.offline:
-                self.close_connection = True
-                return
-            super().do_GET()
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
     server.offline = False
