@@ -199,12 +199,24 @@ void Framebuffer::fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {
 
 void Framebuffer::put_runs(std::span<const Run> runs, std::uint8_t colour, std::uint64_t writes) {
   version_ += writes;
+  constexpr int last_in_tile = (1 << tile_shift) - 1;
   for (const Run& r : runs) {
     std::uint8_t* const line = pixels_.data() + index(0, r.y);
-    for (int x = r.x0; x <= r.x1; ++x) {
-      if (line[x] == colour) continue;
-      line[x] = colour;
-      touch_pixel(x, r.y);
+    // A tile's box along one row takes only its first and last changed pixel.
+    for (int left = r.x0; left <= r.x1;) {
+      const int right = std::min<int>(r.x1, left | last_in_tile);
+      int first = -1, last = -1;
+      for (int x = left; x <= right; ++x) {
+        if (line[x] == colour) continue;
+        line[x] = colour;
+        if (first < 0) first = x;
+        last = x;
+      }
+      if (first >= 0) {
+        touch_pixel(first, r.y);
+        if (last != first) touch_pixel(last, r.y);
+      }
+      left = right + 1;
     }
   }
 }
