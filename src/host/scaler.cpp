@@ -58,15 +58,32 @@ void Scaler::configure(int screen_w, int screen_h, const Placement& place) {
     run_of_col_[x] = static_cast<std::uint32_t>(col_runs_.size() - 1);
   }
   whole_cols_ = std::all_of(cols_.begin(), cols_.end(), [](const Tap& t) { return t.w == 0; });
+  col_reach_ = reach(cols_, screen_w);
+  row_reach_ = reach(rows_, screen_h);
 }
 
-bool Scaler::span(const std::vector<Tap>& t, int a, int b, int& first, int& last) {
-  // Both s0 and s1 grow with the output index.
-  const auto lo = std::partition_point(t.begin(), t.end(), [a](const Tap& x) { return x.s1 < a; });
-  const auto hi = std::partition_point(t.begin(), t.end(), [b](const Tap& x) { return x.s0 <= b; });
+Scaler::Reach Scaler::reach(const std::vector<Tap>& t, int screen_n) {
+  Reach r;
+  const auto n = static_cast<std::size_t>(std::max(screen_n, 0));
+  r.first.resize(n);
+  r.end.resize(n);
+  std::size_t lo = 0, hi = 0;
+  for (std::size_t s = 0; s < n; ++s) {
+    while (lo < t.size() && static_cast<std::size_t>(t[lo].s1) < s) ++lo;
+    while (hi < t.size() && static_cast<std::size_t>(t[hi].s0) <= s) ++hi;
+    r.first[s] = static_cast<int>(lo);
+    r.end[s] = static_cast<int>(hi);
+  }
+  return r;
+}
+
+bool Scaler::span(const Reach& r, int out_n, int a, int b, int& first, int& last) {
+  const int n = static_cast<int>(r.first.size());
+  const int lo = a <= 0 ? 0 : a >= n ? out_n : r.first[static_cast<std::size_t>(a)];
+  const int hi = b < 0 ? 0 : b >= n ? out_n : r.end[static_cast<std::size_t>(b)];
   if (lo >= hi) return false;
-  first = static_cast<int>(lo - t.begin());
-  last = static_cast<int>(hi - t.begin()) - 1;
+  first = lo;
+  last = hi - 1;
   return true;
 }
 
@@ -74,7 +91,10 @@ Rect Scaler::window_rect(const Rect& r) const {
   Rect out;
   if (r.empty() || place_.empty()) return out;
   int x0, x1, y0, y1;
-  if (!span(cols_, r.x0, r.x1, x0, x1) || !span(rows_, r.y0, r.y1, y0, y1)) return out;
+  if (!span(col_reach_, static_cast<int>(cols_.size()), r.x0, r.x1, x0, x1) ||
+      !span(row_reach_, static_cast<int>(rows_.size()), r.y0, r.y1, y0, y1)) {
+    return out;
+  }
   return Rect{place_.area.x0 + x0, place_.area.y0 + y0, place_.area.x0 + x1, place_.area.y0 + y1};
 }
 
