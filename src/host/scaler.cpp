@@ -1,6 +1,7 @@
 #include "host/scaler.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hv {
 
@@ -12,6 +13,16 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   const std::uint32_t v = 256 - w;
   const std::uint32_t even = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
   const std::uint32_t odd = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+  return even | odd;
+}
+
+// blend() on two pixels side by side in 64 bits: each byte's sum still fits the 16
+// bits of its lane, so the bytes come out as blend() gives them.
+std::uint64_t blend_two(std::uint64_t a, std::uint64_t b, std::uint64_t w) {
+  constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFull;
+  const std::uint64_t v = 256 - w;
+  const std::uint64_t even = (((a & lanes) * v + (b & lanes) * w) >> 8) & lanes;
+  const std::uint64_t odd = (((a >> 8) & lanes) * v + ((b >> 8) & lanes) * w) & ~lanes;
   return even | odd;
 }
 
@@ -154,7 +165,15 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
           std::copy(top + i, top + end, dst + i);
           continue;
         }
-        for (std::size_t j = i; j < end; ++j) dst[j] = blend(top[j], bottom[j], ty.w);
+        std::size_t j = i;
+        for (; j + 2 <= end; j += 2) {
+          std::uint64_t t2, b2;
+          std::memcpy(&t2, top + j, sizeof t2);
+          std::memcpy(&b2, bottom + j, sizeof b2);
+          const std::uint64_t c2 = t2 == b2 ? t2 : blend_two(t2, b2, ty.w);
+          std::memcpy(dst + j, &c2, sizeof c2);
+        }
+        if (j < end) dst[j] = blend(top[j], bottom[j], ty.w);
       }
     }
     previous = dst;
