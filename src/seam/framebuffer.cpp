@@ -209,10 +209,17 @@ void Framebuffer::put_runs(std::span<const Run> runs, std::uint8_t colour, std::
   version_ += writes;
   for (const Run& r : runs) {
     std::uint8_t* const line = pixels_.data() + index(0, r.y);
-    for (int x = r.x0; x <= r.x1; ++x) {
-      if (line[x] == colour) continue;
-      line[x] = colour;
-      touch_pixel(x, r.y);
+    // The pixels a run changes in a tile are marked together.
+    for (int left = r.x0; left <= r.x1;) {
+      const int right = std::min<int>(r.x1, left | in_tile);
+      std::uint64_t bits = 0;
+      for (int x = left; x <= right; ++x) {
+        if (line[x] == colour) continue;
+        line[x] = colour;
+        bits |= bit_of(x, r.y);
+      }
+      if (bits != 0) mark(tile_of(left, r.y), bits);
+      left = right + 1;
     }
   }
 }

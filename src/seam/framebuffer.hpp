@@ -85,15 +85,19 @@ class Framebuffer {
   // Changes are first gathered per tile of 8 x 8 pixels, a bit a pixel (bit 8 y + x),
   // which costs an or a pixel; the rectangles are made from the tiles' boxes when asked for.
   static constexpr int tile_shift = 3;
-  void touch_pixel(int x, int y) {
-    const std::size_t t = static_cast<std::size_t>(y >> tile_shift) * tiles_across_ +
-                          static_cast<std::size_t>(x >> tile_shift);
-    constexpr int in_tile = (1 << tile_shift) - 1;
+  static constexpr int in_tile = (1 << tile_shift) - 1;
+  std::size_t tile_of(int x, int y) const {
+    return static_cast<std::size_t>(y >> tile_shift) * tiles_across_ + static_cast<std::size_t>(x >> tile_shift);
+  }
+  static std::uint64_t bit_of(int x, int y) { return std::uint64_t{1} << (((y & in_tile) << tile_shift) | (x & in_tile)); }
+  // Marks pixels of tile t as changed.
+  void mark(std::size_t t, std::uint64_t bits) {
     stamps_[t] = ++changes_;
     std::uint64_t& m = marks_[t];
     if (m == 0) first_touch(t);
-    m |= std::uint64_t{1} << (((y & in_tile) << tile_shift) | (x & in_tile));
+    m |= bits;
   }
+  void touch_pixel(int x, int y) { mark(tile_of(x, y), bit_of(x, y)); }
   // Keeps a tile's first change in order; apart, so that the vector's growth stays off the path of the others.
   void first_touch(std::size_t t);
   void touch(int x0, int y0, int x1, int y1);
