@@ -57,17 +57,6 @@ void Scaler::configure(int screen_w, int screen_h, const Placement& place) {
   place_ = place;
   cols_ = taps(screen_w, place.step_x, place.area.width());
   rows_ = taps(screen_h, place.step_y, place.area.height());
-  col_runs_.clear();
-  run_of_col_.resize(cols_.size());
-  for (std::size_t x = 0; x < cols_.size(); ++x) {
-    const Tap& t = cols_[x];
-    if (col_runs_.empty() || col_runs_.back().tap.s0 != t.s0 || col_runs_.back().tap.s1 != t.s1 ||
-        col_runs_.back().tap.w != t.w) {
-      col_runs_.push_back(Run{static_cast<int>(x), 0, t});
-    }
-    ++col_runs_.back().n;
-    run_of_col_[x] = static_cast<std::uint32_t>(col_runs_.size() - 1);
-  }
   whole_cols_ = std::all_of(cols_.begin(), cols_.end(), [](const Tap& t) { return t.w == 0; });
   col_reach_ = reach(cols_, screen_w);
   row_reach_ = reach(rows_, screen_h);
@@ -136,11 +125,25 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
       for (int x = x0; x <= x1; ++x) row[x - x0] = colours[src[cols_[static_cast<std::size_t>(x)].s0] & 15];
       return row;
     }
-    for (std::size_t j = run_of_col_[static_cast<std::size_t>(x0)]; j < col_runs_.size(); ++j) {
-      const Run& run = col_runs_[j];
-      if (run.first > x1) break;
-      const std::uint32_t c = blend(colours[src[run.tap.s0] & 15], colours[src[run.tap.s1] & 15], run.tap.w);
-      std::fill(row + (std::max(run.first, x0) - x0), row + (std::min(run.first + run.n - 1, x1) - x0) + 1, c);
+    // Columns whose screen pixels are all of one colour are that colour (a blend of a
+    // colour with itself is the colour): each stretch of one colour along the screen
+    // row is filled at once, and only the columns between two stretches blend.
+    const int last_s = cols_[static_cast<std::size_t>(x1)].s1;
+    for (int x = x0; x <= x1;) {
+      const Tap& t = cols_[static_cast<std::size_t>(x)];
+      const int c0 = src[t.s0] & 15, c1 = src[t.s1] & 15;
+      if (c0 != c1) {
+        row[x - x0] = blend(colours[static_cast<std::size_t>(c0)], colours[static_cast<std::size_t>(c1)], t.w);
+        ++x;
+        continue;
+      }
+      int q = t.s1;
+      while (q < last_s && (src[q + 1] & 15) == c0) ++q;
+      // Up to the last column whose taps both lie within the stretch.
+      const int last = q + 1 < screen_w_ ? col_reach_.first[static_cast<std::size_t>(q + 1)] - 1 : x1;
+      const int end = std::min(last, x1);
+      std::fill(row + (x - x0), row + (end - x0) + 1, colours[static_cast<std::size_t>(c0)]);
+      x = end + 1;
     }
     return row;
   };

@@ -43,19 +43,10 @@ class Scaler {
   // The first and last output index whose taps touch screen indices a..b.
   static bool span(const Reach& r, int out_n, int a, int b, int& first, int& last);
 
-  // Output columns side by side with the same taps, as where a screen pixel is
-  // enlarged a whole number of times: one colour for all of them.
-  struct Run {
-    int first = 0, n = 0;
-    Tap tap;
-  };
-
   int screen_w_ = 0, screen_h_ = 0;
   Placement place_;
   std::vector<Tap> cols_, rows_;
   Reach col_reach_, row_reach_;
-  std::vector<Run> col_runs_;
-  std::vector<std::uint32_t> run_of_col_;  // the run each output column is in
   bool whole_cols_ = false;  // no column blends: the width is a whole multiple
   mutable std::array<std::vector<std::uint32_t>, 2> across_;  // draw's screen rows, blended across
 };
