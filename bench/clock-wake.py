@@ -3,7 +3,10 @@
 Xlib clock at the same size: system calls a wake (strace -c over an interval, a wake
 being one wait on the X connection; failed calls apart) and instructions a pass
 (callgrind, after a whole minute, counters zeroed at second 5 of a minute and dumped
-at second 5 + N, so that no hand moves). Each program gets an Xvfb of its own.
+at second 5 + N, so that no hand moves), and the code a pass runs: the distinct 64-byte
+lines and 4 KB pages of instructions executed over the interval, all passes being
+alike (what a wake brings back into the caches after a second's sleep), with the
+program's own lines apart. Each program gets an Xvfb of its own.
 
 Target: at most 5 system calls a wake.
 
@@ -76,7 +79,7 @@ def instructions(opt, args, name, screen):
     tmp = tempfile.mkdtemp(prefix="hv-callgrind-")
     out = os.path.join(tmp, "cg.out")
     xvfb, prog = started(args, name, screen,
-                         ["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}"])
+                         ["valgrind", "--tool=callgrind", "--dump-instr=yes", f"--callgrind-out-file={out}"])
     try:
         time.sleep(70)  # a whole turn of the marker first: what the program keeps is then kept
         while time.localtime().tm_sec != 5:
@@ -94,7 +97,33 @@ def instructions(opt, args, name, screen):
         if line.startswith(("summary:", "totals:")):
             total = int(line.split()[1])
             break
-    return total / round(secs)
+    return total / round(secs), code_touched(dumps[0], args[0])
+
+
+def code_touched(dump, program):
+    """Distinct instruction lines and pages in a callgrind dump made with --dump-instr=yes,
+    and the lines of the program itself."""
+    objects, ob, at, lines, pages, own = {}, None, 0, set(), set(), 0
+    for line in open(dump):
+        m = re.match(r"c?ob=\((\d+)\)(?: (.*))?", line)
+        if m:
+            if m.group(2):
+                objects[m.group(1)] = m.group(2).strip()
+            if line.startswith("ob="):
+                ob = objects.get(m.group(1))
+            continue
+        if not line[:1].isdigit() and line[:1] not in "+-*":
+            continue
+        pos = line.split()[0]
+        if pos != "*":
+            step = pos.lstrip("+-")
+            n = int(step, 16) if step.startswith("0x") else int(step)
+            at = at + n if pos[0] == "+" else at - n if pos[0] == "-" else n
+        if (ob, at >> 6) not in lines:
+            lines.add((ob, at >> 6))
+            own += ob is not None and os.path.realpath(ob) == os.path.realpath(program)
+        pages.add((ob, at >> 12))
+    return len(lines), len(pages), own
 
 
 def main():
@@ -114,7 +143,9 @@ def main():
             ok = per_wake <= TARGET
         line = f"{who:9} {opt.size}: {per_wake:.2f} system calls a wake ({failed:.2f} failed): {each}"
         if not opt.no_callgrind:
-            line += f"; {instructions(opt, args, name, screen) / 1000:.1f} k instructions a pass"
+            count, (code_lines, code_pages, own) = instructions(opt, args, name, screen)
+            line += (f"; {count / 1000:.1f} k instructions a pass, code run: {code_lines} lines of 64 bytes "
+                     f"({code_lines * 64 / 1024:.1f} KB, {own} of them the program's own) in {code_pages} pages")
         print(line, flush=True)
     print(f"target: at most {TARGET} system calls a wake: {'ok' if ok else 'MISSED'}")
     return 0 if ok else 1

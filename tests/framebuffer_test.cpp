@@ -181,3 +181,58 @@ TEST(Framebuffer, GlyphIsWrittenAsPixelByPixel) {
 
 }  // namespace
 }  // namespace hv
+
+namespace hv {
+namespace {
+
+// Runs put at once leave the same pixels, the same dirty rectangles (in the same
+// order) and the same answers to changed_since as set() on each of their pixels.
+TEST(Framebuffer, RunsChangeWhatSetChanges) {
+  using Run = Framebuffer::Run;
+  struct Case {
+    const char* what;
+    std::vector<Run> runs;
+  };
+  const Case cases[] = {
+      {"inside one tile", {{9, 13, 4}}},
+      {"across three tiles", {{6, 22, 9}}},
+      {"over pixels already in the colour, here and there", {{0, 39, 17}}},
+      {"all of it in the colour already", {{24, 27, 2}}},
+      {"rows of one tile and of others", {{10, 12, 8}, {10, 15, 9}, {30, 47, 9}, {3, 3, 15}}},
+      {"one pixel, then to the last column", {{16, 16, 20}, {41, 63, 21}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Framebuffer want, got;
+    std::uint64_t stamp = 0;
+    for (Framebuffer* fb : {&want, &got}) {
+      fb->resize(64, 24);
+      // Columns of the colour every five pixels, and a block of it.
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 64; x += 5) fb->set(x, y, 6);
+      fb->fill(24, 0, 27, 3, 6);
+      fb->clear_dirty();
+      stamp = fb->change_stamp();
+    }
+    std::uint64_t writes = 0;
+    for (const Run& r : c.runs) {
+      for (int x = r.x0; x <= r.x1; ++x) want.set(x, r.y, 6);
+      writes += static_cast<std::uint64_t>(r.x1 - r.x0 + 1);
+    }
+    const std::uint64_t before = got.version();
+    got.put_runs(c.runs, 6, writes);
+    EXPECT_EQ(got.pixels(), want.pixels());
+    EXPECT_EQ(std::vector<Rect>(got.dirty().begin(), got.dirty().end()),
+              std::vector<Rect>(want.dirty().begin(), want.dirty().end()));
+    EXPECT_EQ(got.version(), before + writes);
+    for (int ty = 0; ty < 3; ++ty) {
+      for (int tx = 0; tx < 8; ++tx) {
+        const Rect tile{tx * 8, ty * 8, tx * 8 + 7, ty * 8 + 7};
+        EXPECT_EQ(got.changed_since(tile, stamp), want.changed_since(tile, stamp)) << tx << "," << ty;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hv

@@ -16,6 +16,16 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   return even | odd;
 }
 
+// blend() on two pixels side by side in 64 bits: each byte's sum still fits the 16
+// bits of its lane, so the bytes come out as blend() gives them.
+std::uint64_t blend_two(std::uint64_t a, std::uint64_t b, std::uint64_t w) {
+  constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFull;
+  const std::uint64_t v = 256 - w;
+  const std::uint64_t even = (((a & lanes) * v + (b & lanes) * w) >> 8) & lanes;
+  const std::uint64_t odd = (((a >> 8) & lanes) * v + ((b >> 8) & lanes) * w) & ~lanes;
+  return even | odd;
+}
+
 }  // namespace
 
 std::vector<Scaler::Tap> Scaler::taps(int screen_n, int step, int out_n) {
@@ -47,27 +57,33 @@ void Scaler::configure(int screen_w, int screen_h, const Placement& place) {
   place_ = place;
   cols_ = taps(screen_w, place.step_x, place.area.width());
   rows_ = taps(screen_h, place.step_y, place.area.height());
-  col_runs_.clear();
-  run_of_col_.resize(cols_.size());
-  for (std::size_t x = 0; x < cols_.size(); ++x) {
-    const Tap& t = cols_[x];
-    if (col_runs_.empty() || col_runs_.back().tap.s0 != t.s0 || col_runs_.back().tap.s1 != t.s1 ||
-        col_runs_.back().tap.w != t.w) {
-      col_runs_.push_back(Run{static_cast<int>(x), 0, t});
-    }
-    ++col_runs_.back().n;
-    run_of_col_[x] = static_cast<std::uint32_t>(col_runs_.size() - 1);
-  }
   whole_cols_ = std::all_of(cols_.begin(), cols_.end(), [](const Tap& t) { return t.w == 0; });
+  col_reach_ = reach(cols_, screen_w);
+  row_reach_ = reach(rows_, screen_h);
 }
 
-bool Scaler::span(const std::vector<Tap>& t, int a, int b, int& first, int& last) {
-  // Both s0 and s1 grow with the output index.
-  const auto lo = std::partition_point(t.begin(), t.end(), [a](const Tap& x) { return x.s1 < a; });
-  const auto hi = std::partition_point(t.begin(), t.end(), [b](const Tap& x) { return x.s0 <= b; });
+Scaler::Reach Scaler::reach(const std::vector<Tap>& t, int screen_n) {
+  Reach r;
+  const auto n = static_cast<std::size_t>(std::max(screen_n, 0));
+  r.first.resize(n);
+  r.end.resize(n);
+  std::size_t lo = 0, hi = 0;
+  for (std::size_t s = 0; s < n; ++s) {
+    while (lo < t.size() && static_cast<std::size_t>(t[lo].s1) < s) ++lo;
+    while (hi < t.size() && static_cast<std::size_t>(t[hi].s0) <= s) ++hi;
+    r.first[s] = static_cast<int>(lo);
+    r.end[s] = static_cast<int>(hi);
+  }
+  return r;
+}
+
+bool Scaler::span(const Reach& r, int out_n, int a, int b, int& first, int& last) {
+  const int n = static_cast<int>(r.first.size());
+  const int lo = a <= 0 ? 0 : a >= n ? out_n : r.first[static_cast<std::size_t>(a)];
+  const int hi = b < 0 ? 0 : b >= n ? out_n : r.end[static_cast<std::size_t>(b)];
   if (lo >= hi) return false;
-  first = static_cast<int>(lo - t.begin());
-  last = static_cast<int>(hi - t.begin()) - 1;
+  first = lo;
+  last = hi - 1;
   return true;
 }
 
@@ -75,7 +91,10 @@ Rect Scaler::window_rect(const Rect& r) const {
   Rect out;
   if (r.empty() || place_.empty()) return out;
   int x0, x1, y0, y1;
-  if (!span(cols_, r.x0, r.x1, x0, x1) || !span(rows_, r.y0, r.y1, y0, y1)) return out;
+  if (!span(col_reach_, static_cast<int>(cols_.size()), r.x0, r.x1, x0, x1) ||
+      !span(row_reach_, static_cast<int>(rows_.size()), r.y0, r.y1, y0, y1)) {
+    return out;
+  }
   return Rect{place_.area.x0 + x0, place_.area.y0 + y0, place_.area.x0 + x1, place_.area.y0 + y1};
 }
 
@@ -98,8 +117,7 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
   for (std::vector<std::uint32_t>& row : across_) row.resize(n);
   const std::uint32_t* const colour = colours.data();
   const Tap* const cols = cols_.data();
-  const Run* const runs = col_runs_.data();
-  const std::size_t run_count = col_runs_.size();
+  const int* const reach = col_reach_.first.data();
   const auto across = [&](int s) -> const std::uint32_t* {
     for (std::size_t k = 0; k < 2; ++k) {
       if (held[k] == s) return across_[k].data();
@@ -113,12 +131,26 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
       for (int x = x0; x <= x1; ++x) row[x - x0] = colour[src[cols[x].s0] & 15];
       return row;
     }
-    for (std::size_t j = run_of_col_[static_cast<std::size_t>(x0)]; j < run_count; ++j) {
-      const Run& run = runs[j];
-      if (run.first > x1) break;
-      const std::uint32_t c = blend(colour[src[run.tap.s0] & 15], colour[src[run.tap.s1] & 15], run.tap.w);
-      const int end = run.first + run.n - 1 < x1 ? run.first + run.n - 1 : x1;
-      for (int x = run.first > x0 ? run.first : x0; x <= end; ++x) row[x - x0] = c;
+    // Columns whose screen pixels are all of one colour are that colour (a blend of a
+    // colour with itself is the colour): each stretch of one colour along the screen
+    // row is filled at once, and only the columns between two stretches blend.
+    const int last_s = cols[x1].s1;
+    for (int x = x0; x <= x1;) {
+      const Tap& t = cols[x];
+      const int c0 = src[t.s0] & 15, c1 = src[t.s1] & 15;
+      if (c0 != c1) {
+        row[x - x0] = blend(colour[c0], colour[c1], t.w);
+        ++x;
+        continue;
+      }
+      int q = t.s1;
+      while (q < last_s && (src[q + 1] & 15) == c0) ++q;
+      // Up to the last column whose taps both lie within the stretch.
+      const int last = q + 1 < screen_w_ ? reach[q + 1] - 1 : x1;
+      const int end = last < x1 ? last : x1;
+      const std::uint32_t c = colour[c0];
+      for (int i = x; i <= end; ++i) row[i - x0] = c;
+      x = end + 1;
     }
     return row;
   };
@@ -146,7 +178,14 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
           std::memcpy(dst + i, top + i, (end - i) * sizeof(std::uint32_t));
           continue;
         }
-        for (j = i; j < end; ++j) dst[j] = blend(top[j], bottom[j], ty.w);
+        for (j = i; j + 2 <= end; j += 2) {
+          std::uint64_t t2, b2;
+          std::memcpy(&t2, top + j, sizeof t2);
+          std::memcpy(&b2, bottom + j, sizeof b2);
+          const std::uint64_t c2 = t2 == b2 ? t2 : blend_two(t2, b2, ty.w);
+          std::memcpy(dst + j, &c2, sizeof c2);
+        }
+        if (j < end) dst[j] = blend(top[j], bottom[j], ty.w);
       }
     }
     previous = dst;

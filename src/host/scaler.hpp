@@ -34,21 +34,19 @@ class Scaler {
     std::uint32_t w = 0;
   };
   static std::vector<Tap> taps(int screen_n, int step, int out_n);
-  // The first and last output index whose taps touch screen indices a..b.
-  static bool span(const std::vector<Tap>& t, int a, int b, int& first, int& last);
-
-  // Output columns side by side with the same taps, as where a screen pixel is
-  // enlarged a whole number of times: one colour for all of them.
-  struct Run {
-    int first = 0, n = 0;
-    Tap tap;
+  // For each screen index s, the first output index whose taps reach s or beyond, and
+  // one past the last whose taps start at s or before (both grow with the output index).
+  struct Reach {
+    std::vector<int> first, end;
   };
+  static Reach reach(const std::vector<Tap>& t, int screen_n);
+  // The first and last output index whose taps touch screen indices a..b.
+  static bool span(const Reach& r, int out_n, int a, int b, int& first, int& last);
 
   int screen_w_ = 0, screen_h_ = 0;
   Placement place_;
   std::vector<Tap> cols_, rows_;
-  std::vector<Run> col_runs_;
-  std::vector<std::uint32_t> run_of_col_;  // the run each output column is in
+  Reach col_reach_, row_reach_;
   bool whole_cols_ = false;  // no column blends: the width is a whole multiple
   mutable std::array<std::vector<std::uint32_t>, 2> across_;  // draw's screen rows, blended across
 };

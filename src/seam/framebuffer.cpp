@@ -23,8 +23,8 @@ void Framebuffer::resize(int width, int height) {
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   constexpr int tile = 1 << tile_shift;
   tiles_across_ = static_cast<std::size_t>(std::max(0, (width + tile - 1) / tile));
-  boxes_.assign(tiles_across_ * static_cast<std::size_t>(std::max(0, (height + tile - 1) / tile)), TileBox{});
-  stamps_.assign(boxes_.size(), 0);
+  marks_.assign(tiles_across_ * static_cast<std::size_t>(std::max(0, (height + tile - 1) / tile)), 0);
+  stamps_.assign(marks_.size(), 0);
   touched_.clear();
   dirty_count_ = 0;
   if (width > 0 && height > 0) touch(0, 0, width - 1, height - 1);
@@ -64,6 +64,8 @@ void Framebuffer::absorb(std::size_t i) const {
   }
 }
 
+void Framebuffer::first_touch(std::size_t t) { touched_.push_back(static_cast<std::uint32_t>(t)); }
+
 void Framebuffer::touch(int x0, int y0, int x1, int y1) {
   constexpr int last = (1 << tile_shift) - 1;
   for (int ty = y0 >> tile_shift; ty <= y1 >> tile_shift; ++ty) {
@@ -77,11 +79,17 @@ void Framebuffer::touch(int x0, int y0, int x1, int y1) {
 
 void Framebuffer::gather() const {
   for (const std::uint32_t t : touched_) {
-    TileBox& b = boxes_[t];
+    std::uint64_t& m = marks_[t];
+    // The rows are its bytes; or-ed together, they give the columns.
+    std::uint64_t cols = m | m >> 32;
+    cols |= cols >> 16;
+    cols |= cols >> 8;
+    const auto across = static_cast<std::uint8_t>(cols);
     const int left = static_cast<int>(t % tiles_across_) << tile_shift;
     const int top = static_cast<int>(t / tiles_across_) << tile_shift;
-    merge_in(Rect{left + b.x0, top + b.y0, left + b.x1, top + b.y1});
-    b = TileBox{};
+    merge_in(Rect{left + std::countr_zero(across), top + std::countr_zero(m) / 8, left + 7 - std::countl_zero(across),
+                  top + (63 - std::countl_zero(m)) / 8});
+    m = 0;
   }
   touched_.clear();
 }
@@ -92,7 +100,7 @@ std::span<const Rect> Framebuffer::dirty() const {
 }
 
 void Framebuffer::clear_dirty() {
-  for (const std::uint32_t t : touched_) boxes_[t] = TileBox{};
+  for (const std::uint32_t t : touched_) marks_[t] = 0;
   touched_.clear();
   dirty_count_ = 0;
 }
@@ -201,10 +209,17 @@ void Framebuffer::put_runs(std::span<const Run> runs, std::uint8_t colour, std::
   version_ += writes;
   for (const Run& r : runs) {
     std::uint8_t* const line = pixels_.data() + index(0, r.y);
-    for (int x = r.x0; x <= r.x1; ++x) {
-      if (line[x] == colour) continue;
-      line[x] = colour;
-      touch_pixel(x, r.y);
+    // The pixels a run changes in a tile are marked together.
+    for (int left = r.x0; left <= r.x1;) {
+      const int right = std::min<int>(r.x1, left | in_tile);
+      std::uint64_t bits = 0;
+      for (int x = left; x <= right; ++x) {
+        if (line[x] == colour) continue;
+        line[x] = colour;
+        bits |= bit_of(x, r.y);
+      }
+      if (bits != 0) mark(tile_of(left, r.y), bits);
+      left = right + 1;
     }
   }
 }

@@ -82,29 +82,24 @@ class Framebuffer {
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
-  // Changes are first gathered per tile of 8 x 8 pixels, a box in each, which costs a
-  // few comparisons a pixel; the rectangles are made from the boxes when asked for.
+  // Changes are first gathered per tile of 8 x 8 pixels, a bit a pixel (bit 8 y + x),
+  // which costs an or a pixel; the rectangles are made from the tiles' boxes when asked for.
   static constexpr int tile_shift = 3;
-  struct TileBox {
-    std::uint8_t x0 = 1, y0 = 1, x1 = 0, y1 = 0;  // within the tile; empty when x1 < x0
-  };
-  void touch_pixel(int x, int y) {
-    const std::size_t t = static_cast<std::size_t>(y >> tile_shift) * tiles_across_ +
-                          static_cast<std::size_t>(x >> tile_shift);
-    const auto tx = static_cast<std::uint8_t>(x & ((1 << tile_shift) - 1));
-    const auto ty = static_cast<std::uint8_t>(y & ((1 << tile_shift) - 1));
-    stamps_[t] = ++changes_;
-    TileBox& b = boxes_[t];
-    if (b.x1 < b.x0) {
-      b = TileBox{tx, ty, tx, ty};
-      touched_.push_back(static_cast<std::uint32_t>(t));
-      return;
-    }
-    b.x0 = std::min(b.x0, tx);
-    b.x1 = std::max(b.x1, tx);
-    b.y0 = std::min(b.y0, ty);
-    b.y1 = std::max(b.y1, ty);
+  static constexpr int in_tile = (1 << tile_shift) - 1;
+  std::size_t tile_of(int x, int y) const {
+    return static_cast<std::size_t>(y >> tile_shift) * tiles_across_ + static_cast<std::size_t>(x >> tile_shift);
   }
+  static std::uint64_t bit_of(int x, int y) { return std::uint64_t{1} << (((y & in_tile) << tile_shift) | (x & in_tile)); }
+  // Marks pixels of tile t as changed.
+  void mark(std::size_t t, std::uint64_t bits) {
+    stamps_[t] = ++changes_;
+    std::uint64_t& m = marks_[t];
+    if (m == 0) first_touch(t);
+    m |= bits;
+  }
+  void touch_pixel(int x, int y) { mark(tile_of(x, y), bit_of(x, y)); }
+  // Keeps a tile's first change in order; apart, so that the vector's growth stays off the path of the others.
+  void first_touch(std::size_t t);
   void touch(int x0, int y0, int x1, int y1);
   void gather() const;
   void merge_in(const Rect& r) const;
@@ -114,7 +109,7 @@ class Framebuffer {
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
   std::size_t tiles_across_ = 0;
-  mutable std::vector<TileBox> boxes_;
+  mutable std::vector<std::uint64_t> marks_;  // per tile, its changed pixels since the rectangles were made
   std::vector<std::uint64_t> stamps_;  // per tile, the last change to a pixel in it
   std::uint64_t changes_ = 0;
   mutable std::vector<std::uint32_t> touched_;  // tiles with a box, in the order first touched

@@ -19,8 +19,16 @@ std::int64_t monotonic_ns() {
 LocalTime local_time_now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
+  // The clock asks several times a second; within one second the calendar is the
+  // same (the zone is chosen once, at the start).
+  thread_local bool known = false;
+  thread_local time_t second = 0;
+  thread_local std::tm tm{};
+  if (!known || ts.tv_sec != second) {
+    localtime_r(&ts.tv_sec, &tm);
+    second = ts.tv_sec;
+    known = true;
+  }
   return calendar_time(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ts.tv_nsec);
 }
 
