@@ -117,7 +117,7 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
   for (std::vector<std::uint32_t>& row : across_) row.resize(n);
   const std::uint32_t* const colour = colours.data();
   const Tap* const cols = cols_.data();
-  const int* const reach = col_reach_.first.data();
+  const int* const reaching = col_reach_.first.data();
   const auto across = [&](int s) -> const std::uint32_t* {
     for (std::size_t k = 0; k < 2; ++k) {
       if (held[k] == s) return across_[k].data();
@@ -146,7 +146,7 @@ void Scaler::draw(const std::uint8_t* pixels, const std::array<std::uint32_t, 16
       int q = t.s1;
       while (q < last_s && (src[q + 1] & 15) == c0) ++q;
       // Up to the last column whose taps both lie within the stretch.
-      const int last = q + 1 < screen_w_ ? reach[q + 1] - 1 : x1;
+      const int last = q + 1 < screen_w_ ? reaching[q + 1] - 1 : x1;
       const int end = last < x1 ? last : x1;
       const std::uint32_t c = colour[c0];
       for (int i = x; i <= end; ++i) row[i - x0] = c;
