@@ -23,25 +23,15 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import engines  # noqa: E402
-from page_server import serve  # noqa: E402
+from page_server import clock_shift, serve  # noqa: E402
 
 # Two seconds before eleven, in UTC, as the page's clock reads it.
-SHIFT = """
-(() => {
-  const RealDate = Date, shift = %d - RealDate.now();
-  class ShiftedDate extends RealDate {
-    constructor(...a) { if (a.length === 0) super(RealDate.now() + shift); else super(...a); }
-    static now() { return RealDate.now() + shift; }
-  }
-  window.Date = ShiftedDate;
-})();
-"""
 BEFORE_ELEVEN_MS = 1715943600000 - 2500
 NO_WORKLET = "delete window.AudioWorkletNode;"
 
 
 def one_load(name, page, kind):
-    head = SHIFT % BEFORE_ELEVEN_MS + (NO_WORKLET if kind == "script" else "")
+    head = clock_shift(BEFORE_ELEVEN_MS) + (NO_WORKLET if kind == "script" else "")
     server = serve(page, head=head)
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html?clock&chime"
     try:

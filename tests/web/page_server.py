@@ -7,6 +7,24 @@ import http.server
 import threading
 
 
+# A script for the page's head: its clock reads start_ms when the page loads, in UTC,
+# and runs on from there.
+def clock_shift(start_ms):
+    return CLOCK_SHIFT % start_ms
+
+
+CLOCK_SHIFT = """
+(() => {
+  const RealDate = Date, shift = %d - RealDate.now();
+  class ShiftedDate extends RealDate {
+    constructor(...a) { if (a.length === 0) super(RealDate.now() + shift); else super(...a); }
+    static now() { return RealDate.now() + shift; }
+  }
+  window.Date = ShiftedDate;
+})();
+"""
+
+
 def serve(folder, head=None):
     class Quiet(http.server.SimpleHTTPRequestHandler):
         extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,

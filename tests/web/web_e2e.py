@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import cdp  # noqa: E402
 import conformance  # noqa: E402
 import engines  # noqa: E402
-from page_server import serve  # noqa: E402
+from page_server import clock_shift, serve  # noqa: E402
 from png_read import read_png  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -417,23 +417,6 @@ def varying(shots):
                 if rgb[3 * i:3 * i + 3] != first[3 * i:3 * i + 3]:
                     mask[i] = 1
     return mask
-
-
-# The page's clock reads START when the page loads, in UTC, and runs on from there.
-def clock_shift(start_ms):
-    return CLOCK_SHIFT % start_ms
-
-
-CLOCK_SHIFT = """
-(() => {
-  const RealDate = Date, shift = %d - RealDate.now();
-  class ShiftedDate extends RealDate {
-    constructor(...a) { if (a.length === 0) super(RealDate.now() + shift); else super(...a); }
-    static now() { return RealDate.now() + shift; }
-  }
-  window.Date = ShiftedDate;
-})();
-"""
 
 
 def page_started(b):
